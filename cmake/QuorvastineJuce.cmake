@@ -41,6 +41,10 @@ function(quorvastine_add_juce_library name)
     endforeach()
     target_compile_definitions(${name} PUBLIC ${QUORVASTINE_JUCE_DEFINITIONS} ${ARGN})
     target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags)
+    # Debian's JUCE decodes images with the system's libpng and libjpeg.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${name} PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
     target_compile_features(${name} PUBLIC cxx_std_17)
 endfunction()
 
