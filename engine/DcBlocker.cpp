@@ -3,7 +3,8 @@
 void DcBlocker::prepare(const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (float)spec.sampleRate;
-    coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass(spec.sampleRate, cutoff, 0.70710677f);
+    coefficients = juce::dsp::IIR::Coefficients<double>::makeHighPass(spec.sampleRate, (double)cutoff,
+                                                                      0.70710678118654752);
 
     filters.resize(spec.numChannels);
     const juce::dsp::ProcessSpec monoSpec{spec.sampleRate, spec.maximumBlockSize, 1};

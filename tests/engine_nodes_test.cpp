@@ -1,0 +1,353 @@
+#include "DcBlocker.h"
+#include "DroneDistortion.h"
+#include "DroneFilter.h"
+#include "MixerChannelSource.h"
+#include "NoiseSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace
+{
+// A test input: writes signal(n) for its running sample position n to every channel of the range it is
+// asked for, and records what the node above it passes down.
+class ProbeSource : public juce::AudioSource
+{
+public:
+    explicit ProbeSource(std::function<float(juce::int64)> signalToUse)
+        : signal(std::move(signalToUse))
+    {
+    }
+
+    void prepareToPlay(int blockSize, double rate) override
+    {
+        preparedBlockSize = blockSize;
+        preparedRate = rate;
+    }
+    void releaseResources() override { ++releases; }
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int i = 0; i < info.numSamples; ++i)
+        {
+            const auto value = signal(position++);
+            for (int ch = 0; ch < info.buffer->getNumChannels(); ++ch)
+                info.buffer->setSample(ch, info.startSample + i, value);
+        }
+    }
+
+    std::function<float(juce::int64)> signal;
+    int preparedBlockSize = 0, releases = 0;
+    double preparedRate = 0.0;
+    juce::int64 position = 0;
+};
+
+std::function<float(juce::int64)> sine(double frequency, double rate, float amplitude)
+{
+    return [=](juce::int64 n) {
+        return amplitude * (float)std::sin(juce::MathConstants<double>::twoPi * frequency * (double)n / rate);
+    };
+}
+
+std::function<float(juce::int64)> constant(float value)
+{
+    return [=](juce::int64) { return value; };
+}
+
+// Pulls a node in consecutive blocks into one long buffer, so every block has its own start sample.
+juce::AudioBuffer<float> pull(juce::AudioSource& node, int numSamples, int blockSize, int numChannels = 2)
+{
+    juce::AudioBuffer<float> out(numChannels, numSamples);
+    out.clear();
+    for (int start = 0; start < numSamples; start += blockSize)
+        node.getNextAudioBlock({&out, start, std::min(blockSize, numSamples - start)});
+    return out;
+}
+
+float peakFrom(const juce::AudioBuffer<float>& buffer, int channel, int start)
+{
+    return buffer.getMagnitude(channel, start, buffer.getNumSamples() - start);
+}
+} // namespace
+
+TEST(NoiseSource, FollowsItsGeneratorOnEveryChannelAcrossBlocks)
+{
+    NoiseSource noise;
+    noise.prepareToPlay(4, 48000.0);
+    juce::AudioBuffer<float> first(2, 3);
+    noise.getNextAudioBlock({&first, 0, 3});
+
+    EXPECT_FLOAT_EQ(first.getSample(0, 0), -271733879.0f / 2147483648.0f);
+    EXPECT_NEAR(first.getSample(0, 0), -0.126536f, 1.0e-6f);
+    EXPECT_NEAR(first.getSample(0, 1), 0.940131f, 1.0e-6f);
+    EXPECT_NEAR(first.getSample(0, 2), 0.821928f, 1.0e-6f);
+
+    // Preparing again does not restart the sequence; a fresh source does.
+    noise.prepareToPlay(512, 44100.0);
+    const auto later = pull(noise, 4096, 512);
+    NoiseSource fresh;
+    const auto reference = pull(fresh, 3 + 4096, 4096 + 3);
+    for (int i = 0; i < later.getNumSamples(); ++i)
+    {
+        ASSERT_EQ(later.getSample(0, i), reference.getSample(0, i + 3)) << i;
+        ASSERT_EQ(later.getSample(1, i), later.getSample(0, i)) << i;
+        ASSERT_GE(later.getSample(0, i), -1.0f);
+        ASSERT_LT(later.getSample(0, i), 1.0f);
+    }
+}
+
+// Every processing node prepares and releases its input and touches only the range it is asked for.
+TEST(ProcessingNodes, ForwardPrepareAndReleaseAndProcessOnlyTheirRange)
+{
+    const std::function<std::unique_ptr<juce::AudioSource>(juce::AudioSource*)> makers[] = {
+        [](juce::AudioSource* in)
+        {
+            auto channel = std::make_unique<MixerChannelSource>(in);
+            channel->setLevelDecibels(-6.0f);
+            return std::unique_ptr<juce::AudioSource>(std::move(channel));
+        },
+        [](juce::AudioSource* in) { return std::unique_ptr<juce::AudioSource>(new DroneFilter(in)); },
+        [](juce::AudioSource* in) { return std::unique_ptr<juce::AudioSource>(new DroneDistortion(in)); },
+    };
+
+    for (size_t kind = 0; kind < std::size(makers); ++kind)
+    {
+        auto* probe = new ProbeSource(constant(0.5f));
+        auto node = makers[kind](probe);
+
+        node->prepareToPlay(480, 44100.0);
+        EXPECT_EQ(probe->preparedBlockSize, 480) << kind;
+        EXPECT_EQ(probe->preparedRate, 44100.0) << kind;
+
+        constexpr float sentinel = 7.0f;
+        juce::AudioBuffer<float> buffer(2, 600);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), sentinel, 600);
+        node->getNextAudioBlock({&buffer, 40, 480 + 16});
+
+        EXPECT_EQ(probe->position, 480 + 16) << kind;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ(buffer.getMagnitude(ch, 0, 40), sentinel) << kind;
+            EXPECT_LT(buffer.getMagnitude(ch, 40, 480 + 16), 1.0f) << kind;
+            EXPECT_EQ(buffer.findMinMax(ch, 40 + 480 + 16, 600 - 480 - 16 - 40),
+                      juce::Range<float>(sentinel, sentinel))
+                << kind;
+        }
+
+        node->releaseResources();
+        EXPECT_EQ(probe->releases, 1) << kind;
+    }
+}
+
+TEST(MixerChannelSource, RampsLevelChangesLinearlyOver60Milliseconds)
+{
+    MixerChannelSource channel(new ProbeSource(constant(1.0f)));
+    channel.setLevelDecibels(-6.0f); // before preparation: applies at once
+    channel.prepareToPlay(512, 44100.0);
+
+    const auto minus6 = std::pow(10.0f, -6.0f / 20.0f);
+    auto out = pull(channel, 512, 512);
+    EXPECT_FLOAT_EQ(out.getSample(0, 0), minus6);
+    EXPECT_FLOAT_EQ(out.getSample(1, 511), minus6);
+
+    channel.setLevelDecibels(0.0f);
+    out = pull(channel, 4096, 512);
+
+    constexpr int rampSamples = 2646; // floor(0.06 * 44100)
+    EXPECT_LT(out.getSample(0, rampSamples - 2), 1.0f);
+    EXPECT_EQ(out.getSample(0, rampSamples - 1), 1.0f);
+    EXPECT_EQ(out.getSample(1, 4095), 1.0f);
+    EXPECT_NEAR(out.getSample(0, rampSamples / 2 - 1), 0.5f * (1.0f + minus6), 1.0e-4f);
+}
+
+TEST(MixerChannelSource, MapsDecibelsToGain)
+{
+    struct Case
+    {
+        float decibels, gain;
+    };
+    for (const auto& c : {Case{-100.0f, 0.0f}, Case{-250.0f, 0.0f}, Case{-70.0f, 3.1622776e-4f},
+                          Case{0.0f, 1.0f}, Case{6.0f, 1.9952623f}})
+    {
+        MixerChannelSource channel(new ProbeSource(constant(1.0f)));
+        channel.setLevelDecibels(c.decibels);
+        channel.prepareToPlay(256, 48000.0);
+        const auto out = pull(channel, 256, 256);
+        EXPECT_FLOAT_EQ(out.getSample(0, 255), c.gain) << c.decibels;
+    }
+}
+
+TEST(DroneFilter, AttenuatesOnTheStopSide)
+{
+    constexpr double rate = 48000.0;
+    struct Case
+    {
+        int type;
+        float cutoff;
+        double frequency;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, 500.0f, 100.0, true},
+        {0, 500.0f, 8000.0, false},
+        {1, 2000.0f, 200.0, false},
+        {1, 2000.0f, 12000.0, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        DroneFilter filter(new ProbeSource(sine(c.frequency, rate, 0.25f)));
+        filter.setParameters(c.type, c.cutoff, 0.0f);
+        filter.prepareToPlay(512, rate);
+        const auto out = pull(filter, 48000, 512);
+
+        const auto gain = peakFrom(out, 0, 24000) / 0.25f;
+        if (c.passes)
+            EXPECT_GT(gain, 0.5f) << c.type << " " << c.frequency;
+        else
+            EXPECT_LT(gain, 0.01f) << c.type << " " << c.frequency;
+        EXPECT_EQ(peakFrom(out, 1, 0), peakFrom(out, 0, 0));
+    }
+}
+
+TEST(DroneFilter, ResonanceIsKeptWithinZeroAndOne)
+{
+    struct Case
+    {
+        float resonance, sameAs;
+    };
+    for (const auto& c : {Case{5.0f, 1.0f}, Case{-3.0f, 0.0f}})
+    {
+        DroneFilter clamped(new NoiseSource()), reference(new NoiseSource());
+        clamped.setParameters(0, 800.0f, c.resonance);
+        reference.setParameters(0, 800.0f, c.sameAs);
+        clamped.prepareToPlay(512, 48000.0);
+        reference.prepareToPlay(512, 48000.0);
+
+        const auto a = pull(clamped, 8192, 512);
+        const auto b = pull(reference, 8192, 512);
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ(a.getSample(0, i), b.getSample(0, i)) << c.resonance << " at " << i;
+        EXPECT_TRUE(std::isfinite(a.getMagnitude(0, 0, 8192)));
+    }
+}
+
+// With the input silent, a ladder's output is its stored state ringing out; a type switch must start
+// the newly selected ladder from silence.
+TEST(DroneFilter, TypeSwitchClearsTheLadders)
+{
+    auto* probe = new ProbeSource(sine(300.0, 48000.0, 0.5f));
+    DroneFilter filter(probe);
+    filter.setParameters(0, 1000.0f, 0.9f);
+    filter.prepareToPlay(512, 48000.0);
+
+    pull(filter, 2048, 512); // low-pass holds state
+    filter.setParameters(1, 1000.0f, 0.9f);
+    pull(filter, 2048, 512); // high-pass holds state
+
+    probe->signal = constant(0.0f);
+
+    // Without a switch, the silent input still rings out of the high-pass.
+    EXPECT_GT(peakFrom(pull(filter, 64, 64), 0, 0), 1.0e-4f);
+
+    filter.setParameters(0, 1000.0f, 0.9f);
+    EXPECT_EQ(filter.getFilterType(), 0);
+    EXPECT_EQ(peakFrom(pull(filter, 512, 512), 0, 0), 0.0f);
+
+    probe->signal = sine(300.0, 48000.0, 0.5f);
+    pull(filter, 2048, 512);
+    probe->signal = constant(0.0f);
+    filter.setParameters(1, 1000.0f, 0.9f);
+    EXPECT_EQ(peakFrom(pull(filter, 512, 512), 1, 0), 0.0f);
+}
+
+TEST(DroneDistortion, AttenuatesAUnitSineAtZeroDrive)
+{
+    DroneDistortion drive(new ProbeSource(sine(1000.0, 48000.0, 1.0f)));
+    drive.prepareToPlay(512, 48000.0);
+    const auto out = pull(drive, 48000, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR(peakFrom(out, ch, 24000), std::tanh(0.125f), 1.0e-3f) << ch;
+}
+
+TEST(DroneDistortion, DriveChangesRampOver60Milliseconds)
+{
+    for (const auto rate : {44100.0, 48000.0, 96000.0})
+    {
+        constexpr float amplitude = 0.1f;
+        auto* probe = new ProbeSource(sine(1000.0, rate, amplitude));
+        DroneDistortion drive(probe);
+        drive.prepareToPlay(512, rate);
+        pull(drive, (int)rate, 512); // settled at 0 dB
+
+        const auto rampSamples = (int)std::floor(0.06 * rate);
+        drive.driveDecibels = 12.0f;
+        pull(drive, rampSamples - 1, rampSamples - 1);
+        EXPECT_TRUE(drive.getDriveGain().isSmoothing()) << rate;
+        pull(drive, 1, 1);
+        EXPECT_FALSE(drive.getDriveGain().isSmoothing()) << rate;
+
+        const auto out = pull(drive, (int)rate / 10, 512);
+        const auto expected = std::tanh(0.125f * amplitude * std::pow(10.0f, 12.0f / 20.0f));
+        EXPECT_NEAR(peakFrom(out, 0, 0), expected, 0.01f * expected) << rate;
+    }
+}
+
+TEST(DroneDistortion, ConstantInputDecaysToZero)
+{
+    DroneDistortion drive(new ProbeSource(constant(1.0f)));
+    drive.driveDecibels = 24.0f;
+    drive.prepareToPlay(512, 48000.0);
+    const auto out = pull(drive, 96000, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_GT(out.getMagnitude(ch, 0, 4800), 0.1f) << ch;
+        EXPECT_LT(peakFrom(out, ch, 96000 - 4800), 1.0e-4f) << ch;
+    }
+}
+
+// A second-order Butterworth high-pass is 3 dB down at its cutoff and flat well above it.
+TEST(DroneDistortion, HighPassStaysAt5HzWhenPreparedAgain)
+{
+    constexpr double rate = 96000.0;
+    struct Case
+    {
+        double frequency;
+        float gain;
+    };
+    for (const auto& c : {Case{5.0, 0.70710677f}, Case{100.0, 1.0f}})
+    {
+        constexpr float amplitude = 0.08f; // small enough for tanh to stay linear
+        DroneDistortion drive(new ProbeSource(sine(c.frequency, rate, amplitude)));
+        drive.prepareToPlay(512, 44100.0);
+        drive.prepareToPlay(512, rate);
+
+        const auto out = pull(drive, 4 * (int)rate, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR(peakFrom(out, ch, 2 * (int)rate) / (0.125f * amplitude), c.gain, 0.01f)
+                << c.frequency << " Hz, channel " << ch;
+    }
+}
+
+TEST(DcBlocker, FiltersTwoChannelsAndPassesFurtherOnes)
+{
+    DcBlocker blocker;
+    blocker.prepare({48000.0, 512, 2});
+    juce::AudioBuffer<float> buffer(3, 512);
+
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int ch = 0; ch < 3; ++ch)
+            juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 1.0f, 512);
+        juce::dsp::AudioBlock<float> audio(buffer);
+        blocker.process(juce::dsp::ProcessContextReplacing<float>(audio));
+    }
+    EXPECT_LT(buffer.getMagnitude(0, 0, 512), 1.0e-4f);
+    EXPECT_LT(buffer.getMagnitude(1, 0, 512), 1.0e-4f);
+    EXPECT_EQ(buffer.getSample(2, 511), 1.0f);
+}
