@@ -1,0 +1,127 @@
+#include "FeedbackDelayLine.h"
+
+#include <cmath>
+
+FeedbackDelayLine::FeedbackDelayLine()
+    : dampingCoefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 1.0f, 0.0f))
+    , saturator([](float x) { return std::tanh(x); }, -5.0f, 5.0f, 1024)
+{
+}
+
+void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (float)spec.sampleRate;
+
+    const auto numChannels = (int)spec.numChannels;
+    const auto length = (int)(sampleRate * maxDelaySeconds);
+    if (length != buffer.getNumSamples() || numChannels != buffer.getNumChannels())
+        buffer.setSize(numChannels, length);
+    delayTimeBuffer.setSize(1, (int)spec.maximumBlockSize + 16);
+
+    writePositions.resize((size_t)numChannels);
+    dampingFilters.resize((size_t)numChannels);
+    for (auto& filter : dampingFilters)
+    {
+        filter.coefficients = dampingCoefficients;
+        filter.reset();
+    }
+
+    buffer.clear();
+    // A target left from an earlier preparation (or set before the first one) may not fit the
+    // new length; the read position must stay inside the line.
+    delayTime.setTargetValue(
+        juce::jlimit(1.0f, juce::jmax(1.0f, (float)(length - 1)), delayTime.getTargetValue()));
+    delayTime.reset((int)std::floor(delayRampSeconds * spec.sampleRate));
+    delayTimeBuffer.clear();
+
+    std::fill(writePositions.begin(), writePositions.end(), 0);
+    for (auto& filter : dampingFilters)
+        filter.reset();
+}
+
+void FeedbackDelayLine::setDelayTimeMilliseconds(float milliseconds)
+{
+    auto d = milliseconds * 0.001f * sampleRate;
+    if (!(d >= 1.0f)) // also catches NaN
+        d = 1.0f;
+    else
+        d = juce::jmin(d, (float)(buffer.getNumSamples() - 1));
+    delayTime.setTargetValue(d);
+}
+
+void FeedbackDelayLine::setFeedback(float newFeedback)
+{
+    feedback = newFeedback >= 0.0f ? juce::jmin(newFeedback, 1.0f) : 0.0f;
+}
+
+void FeedbackDelayLine::setDampingFrequency(float hertz)
+{
+    if (!std::isfinite(hertz))
+        return;
+
+    const auto frequency = juce::jlimit(0.0f, maxDampingProportion * sampleRate, hertz);
+    const auto n = std::tan(frequency * juce::MathConstants<float>::pi / sampleRate);
+    // The framework's first-order low-pass, written into the shared object: normalising by a0 and
+    // storing (b0, b1, a1) reuses the storage the object already holds.
+    *dampingCoefficients = std::array<float, 4>{{n, n, n + 1.0f, n - 1.0f}};
+}
+
+void FeedbackDelayLine::process(const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = juce::jmin(block.getNumChannels(), (size_t)buffer.getNumChannels());
+    const auto capacity = (size_t)delayTimeBuffer.getNumSamples();
+    const auto numSamples = block.getNumSamples();
+    if (numChannels == 0 || buffer.getNumSamples() < 2 || capacity == 0)
+        return;
+
+    for (size_t done = 0; done < numSamples;)
+    {
+        const auto chunk = juce::jmin(capacity, numSamples - done);
+        processChunk(block.getSubBlock(done, chunk), numChannels);
+        done += chunk;
+    }
+}
+
+void FeedbackDelayLine::processChunk(const juce::dsp::AudioBlock<float>& block, size_t numChannels) noexcept
+{
+    const auto numSamples = (int)block.getNumSamples();
+    const auto length = buffer.getNumSamples();
+    const auto lengthF = (float)length;
+
+    auto* delays = delayTimeBuffer.getWritePointer(0);
+    for (int i = 0; i < numSamples; ++i)
+        delays[i] = delayTime.getNextValue();
+
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        auto* io = block.getChannelPointer(c);
+        auto* line = buffer.getWritePointer((int)c);
+        auto& filter = dampingFilters[c];
+        auto w = writePositions[c];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto e = (float)w - delays[i];
+            while (e < 0.0f)
+                e += lengthF;
+            while (e >= lengthF)
+                e -= lengthF;
+
+            const auto k = (int)e;
+            const auto f = e - (float)k;
+            const auto k2 = e < lengthF - 1.0f ? k + 1 : 0;
+            const auto y = f * line[k2] + (float)(1.0 - (double)f) * line[k];
+
+            const auto h = filter.processSample(y);
+            const auto v = h * feedback + io[i];
+            line[w] = saturator.processSample(v);
+            if (++w == length)
+                w = 0;
+
+            io[i] = y;
+        }
+
+        writePositions[c] = w;
+        filter.snapToZero();
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+// A multi-channel delay line with a fractional, gliding delay time and a damped, saturated
+// feedback path. The delayed signal is read by linear interpolation before the damping filter,
+// so the first echo is undamped; the damping low-pass and a tanh saturator act on what is fed
+// back into the line only.
+class FeedbackDelayLine
+{
+public:
+    FeedbackDelayLine();
+
+    void setMaxDelaySeconds(float seconds) { maxDelaySeconds = seconds; }
+    float getMaxDelaySeconds() const { return maxDelaySeconds; }
+
+    // Sizes the buffers for the spec and clears every state. Not for the audio thread.
+    void prepare(const juce::dsp::ProcessSpec& spec);
+
+    // The new delay time in milliseconds becomes the target of a linear glide of
+    // floor(0.6 × sampleRate) samples; it is held between 1 sample and the line's length less one.
+    void setDelayTimeMilliseconds(float milliseconds);
+    // Feedback proportion, clamped to 0…1.
+    void setFeedback(float newFeedback);
+    // Cut-off of the first-order damping low-pass in the feedback path. It is held below
+    // maxDampingProportion × sampleRate, so that at low sample rates the filter stays a low-pass.
+    void setDampingFrequency(float hertz);
+
+    // Delays the block in place: on return every sample holds the interpolated delayed signal.
+    // Processes min(block channels, prepared channels) channels.
+    void process(const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    float getSampleRate() const { return sampleRate; }
+    int getLength() const { return buffer.getNumSamples(); }
+    float getFeedback() const { return feedback; }
+    float getCurrentDelaySamples() const { return delayTime.getCurrentValue(); }
+    float getTargetDelaySamples() const { return delayTime.getTargetValue(); }
+    const juce::dsp::IIR::Coefficients<float>& getDampingCoefficients() const { return *dampingCoefficients; }
+
+    static constexpr float maxDampingProportion = 0.45f;
+    static constexpr double delayRampSeconds = 0.6;
+
+private:
+    void processChunk(const juce::dsp::AudioBlock<float>& block, size_t numChannels) noexcept;
+
+    float sampleRate = 44100.0f;
+    float maxDelaySeconds = 1.0f;
+    juce::AudioBuffer<float> buffer;
+    std::vector<int> writePositions;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> delayTime{441.0f};
+    juce::AudioBuffer<float> delayTimeBuffer;
+    float feedback = 0.0f;
+    // One coefficient object shared by every channel's damping filter, rewritten in place so that
+    // a parameter update never allocates.
+    juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;
+    std::vector<juce::dsp::IIR::Filter<float>> dampingFilters;
+    juce::dsp::LookupTableTransform<float> saturator;
+};
