@@ -2,15 +2,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <vector>
 
 // A 5 Hz second-order Butterworth high-pass per channel, used at the end of the drive stage and of
-// the master stage to remove DC and sub-audio content. All channel filters share one coefficient
-// object, built once per preparation.
-//
-// The filters run in double precision: at 5 Hz the poles sit so close to 1 that single-precision
-// coefficients and state cannot hold them (at 96 kHz the corner moves and a residue of DC and
-// roundoff stays in the output).
+// the master stage to remove DC and sub-audio content. The coefficients are built once per
+// preparation and shared by all channels. The filter runs in double precision: with its poles this
+// close to 1, single-precision state leaves a DC residue of up to a few percent.
 class DcBlocker
 {
 public:
@@ -22,31 +20,30 @@ public:
     template <typename ProcessContext> void process(const ProcessContext& context)
     {
         auto& outputBlock = context.getOutputBlock();
-        const auto& inputBlock = context.getInputBlock();
-
         if (context.usesSeparateInputAndOutputBlocks())
-            outputBlock.copyFrom(inputBlock);
+            outputBlock.copyFrom(context.getInputBlock());
 
-        // Channels beyond the prepared ones pass unchanged.
-        const auto channels = juce::jmin(outputBlock.getNumChannels(), filters.size());
+        const auto channels = juce::jmin(outputBlock.getNumChannels(), states.size());
         const auto numSamples = outputBlock.getNumSamples();
         for (size_t c = 0; c < channels; ++c)
-        {
-            auto& filter = filters[c];
-            auto* samples = outputBlock.getChannelPointer(c);
-            for (size_t i = 0; i < numSamples; ++i)
-                samples[i] = (float)filter.processSample((double)samples[i]);
-            filter.snapToZero();
-        }
+            processChannel(states[c], outputBlock.getChannelPointer(c), numSamples);
     }
 
     float getSampleRate() const { return sampleRate; }
-    const juce::dsp::IIR::Coefficients<double>* getCoefficients() const { return coefficients.get(); }
+    // b0, b1, b2, a1, a2 (a0 normalised to 1).
+    const std::array<double, 5>& getCoefficients() const { return coefficients; }
 
     static constexpr float cutoff = 5.0f;
 
 private:
-    std::vector<juce::dsp::IIR::Filter<double>> filters;
-    juce::dsp::IIR::Coefficients<double>::Ptr coefficients;
+    struct State
+    {
+        double s1 = 0.0, s2 = 0.0;
+    };
+
+    void processChannel(State& state, float* samples, size_t numSamples) const;
+
+    std::vector<State> states;
+    std::array<double, 5> coefficients{1.0, 0.0, 0.0, 0.0, 0.0};
     float sampleRate = 44100.0f;
 };

@@ -11,7 +11,7 @@ namespace quorvastine
 // rawParameterValues. The audio thread reads parameters by these indices only.
 namespace ParamIndex
 {
-enum : int
+enum Values : int
 {
     note0 = 0,
     note1,

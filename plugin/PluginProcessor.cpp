@@ -1,29 +1,85 @@
 #include "PluginProcessor.h"
 
+#include "Presets.h"
+
+#include "DelayAudioSource.h"
+#include "DroneDistortion.h"
+#include "DroneFilter.h"
+#include "DroneMaster.h"
+#include "DroneSynthEngine.h"
+#include "MixerChannelSource.h"
+#include "NoiseSource.h"
+
+#include <cmath>
+
+using namespace quorvastine;
+
+// The framework's default buses (stereo in and out, both inactive), except that the output is
+// active from the start: hosts that respect a bus's default state would otherwise get no sound.
 QuorvastineAudioProcessor::QuorvastineAudioProcessor()
-    : parameters(*this, nullptr, "Quorvastine", quorvastine::createParameterLayout(parameterIds))
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), false)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters(*this, nullptr, "Quorvastine", createParameterLayout(parameterIds))
 {
     trackedNote = 0;
+    presetExtension = "qpst";
 
     for (const auto& id : parameterIds)
         rawParameterValues.push_back(parameters.getRawParameterValue(id));
+
+    buildGraph();
+
+    presetsFolder = getPresetsFolder();
+    currentPresetName = "Init";
 }
 
 QuorvastineAudioProcessor::~QuorvastineAudioProcessor() = default;
 
-void QuorvastineAudioProcessor::prepareToPlay(double, int)
+void QuorvastineAudioProcessor::buildGraph()
 {
+    for (size_t i = 0; i < engines.size(); ++i)
+    {
+        engines[i] = new DroneSynthEngine();
+        channels[i] = new MixerChannelSource(engines[i]);
+    }
+    subOscillator = new juce::ToneGeneratorAudioSource();
+    channels[3] = new MixerChannelSource(subOscillator);
+    channels[4] = new MixerChannelSource(new NoiseSource());
+
+    for (auto* channel : channels)
+        channel->setLevelDecibels(-6.0f);
+
+    auto* mixer = new juce::MixerAudioSource();
+    for (auto* channel : channels)
+        mixer->addInputSource(channel, true);
+
+    filter = new DroneFilter(mixer);
+    distortion = new DroneDistortion(filter);
+    delay = new DelayAudioSource(distortion, 1.1);
+    reverb = new juce::ReverbAudioSource(delay, true);
+    master = std::make_unique<DroneMaster>(reverb);
+}
+
+void QuorvastineAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
+    master->prepareToPlay(preparedBlockSize, sampleRate);
     trackedNote = 0;
 }
 
-void QuorvastineAudioProcessor::releaseResources() {}
+void QuorvastineAudioProcessor::releaseResources()
+{
+    master->releaseResources();
+}
 
 void QuorvastineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
 
+    const auto numSamples = buffer.getNumSamples();
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear(channel, 0, buffer.getNumSamples());
+        buffer.clear(channel, 0, numSamples);
 
     // The last note-on with non-zero velocity, on any channel, becomes the tracked note. Events too
     // short for a note-on, or with a note number outside 0..127, are skipped.
@@ -34,17 +90,86 @@ void QuorvastineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
             trackedNote.store(data[1], std::memory_order_relaxed);
     }
 
-    buffer.clear();
+    if (preparedBlockSize <= 0 || buffer.getNumChannels() == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    applyParameters();
+
+    // The graph is stereo: it renders into the first two channels, and any further ones stay silent.
+    // A block longer than the prepared size is rendered in pieces, so no buffer is ever overrun.
+    const auto graphChannels = juce::jmin(2, buffer.getNumChannels());
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin(preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), graphChannels, start, length);
+        master->getNextAudioBlock(juce::AudioSourceChannelInfo(&piece, 0, length));
+    }
+    for (int channel = graphChannels; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear(channel, 0, numSamples);
+}
+
+void QuorvastineAudioProcessor::applyParameters()
+{
+    using P = ParamIndex::Values;
+    const auto nearest = [this](int index) { return juce::roundToInt(raw(index)); };
+
+    const auto scaleIndex = nearest(P::scale);
+    if (scaleIndex >= 0 && scaleIndex < numScales)
+        scales.setSelectedScale(scaleIndex);
+    const auto root = nearest(P::scaleRoot);
+
+    const auto harmonics =
+        juce::jlimit(DroneSynthEngine::minPartials, DroneSynthEngine::maxPartials, nearest(P::numHarmonics));
+    const int offsets[3] = {0, nearest(P::note1), nearest(P::note2)};
+    const int detunes[3] = {0, nearest(P::detune1), nearest(P::detune2)};
+    const int levels[3] = {P::level0, P::level1, P::level2};
+
+    const auto firstNote = raw(P::keyTracking) > 0.5f ? trackedNote.load(std::memory_order_relaxed) : nearest(P::note0);
+    const auto q0 = scales.quantize(firstNote, root);
+
+    for (size_t i = 0; i < engines.size(); ++i)
+    {
+        engines[i]->numPartials = harmonics;
+        const auto note = i == 0 ? q0 : scales.quantize(q0 + offsets[i], root);
+        engines[i]->setNote(note, (float)detunes[i]);
+        channels[i]->setLevelDecibels(raw(levels[i]));
+    }
+
+    channels[3]->setLevelDecibels(raw(P::subLevel));
+    subOscillator->setAmplitude(1.0f);
+    subOscillator->setFrequency(440.0 * std::pow(2.0, (q0 - 69) / 12.0) * 0.5);
+
+    channels[4]->setLevelDecibels(raw(P::noiseLevel));
+
+    filter->setParameters(nearest(P::filterType), raw(P::filterCut), raw(P::filterRes) * 0.01f);
+    distortion->driveDecibels = raw(P::drive);
+
+    DelayAudioSource::Parameters delayParameters;
+    delayParameters.time = (float)nearest(P::delayTime);
+    delayParameters.feedback = raw(P::delayFeed) * 0.01f;
+    delayParameters.damping = raw(P::delayDamp);
+    delayParameters.mix = raw(P::delayMix) * 0.01f;
+    delay->setParameters(delayParameters);
+
+    juce::Reverb::Parameters reverbParameters;
+    reverbParameters.roomSize = raw(P::reverbSize) * 0.01f;
+    reverbParameters.damping = raw(P::reverbDamp) * 0.01f;
+    reverbParameters.wetLevel = raw(P::reverbMix) * 0.01f;
+    reverbParameters.dryLevel = 1.0f - reverbParameters.wetLevel;
+    reverbParameters.width = 0.5f;
+    reverbParameters.freezeMode = 0.0f;
+    reverb->setParameters(reverbParameters);
+
+    master->setOutputDecibels(raw(P::outputLevel));
 }
 
 juce::AudioProcessorEditor* QuorvastineAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor(*this);
 }
-
-void QuorvastineAudioProcessor::getStateInformation(juce::MemoryBlock&) {}
-
-void QuorvastineAudioProcessor::setStateInformation(const void*, int) {}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

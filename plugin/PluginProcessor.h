@@ -2,10 +2,21 @@
 
 #include "Parameters.h"
 
+#include "ScaleQuantizer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
+
+class DroneMaster;
+class DroneSynthEngine;
+class MixerChannelSource;
+class DroneFilter;
+class DroneDistortion;
+class DelayAudioSource;
 
 class QuorvastineAudioProcessor : public juce::AudioProcessor
 {
@@ -34,20 +45,57 @@ public:
     const juce::String getProgramName(int) override { return {}; }
     void changeProgramName(int, const juce::String&) override {}
 
+    // The host chunk: the parameter state and every partial's character.
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Appends "modulations_0".."modulations_2", one child per voice.
+    void appendModulationState(juce::ValueTree& tree);
+    // Hands each voice its modulation child and removes all modulation children from the tree.
+    void extractModulationState(juce::ValueTree& tree);
+
+    // Preset files. loadPreset leaves everything as it was when the file is not a valid preset;
+    // savePreset returns false, and keeps the current preset name, when the file could not be written.
+    void loadPreset(const juce::File& file);
+    bool savePreset(const juce::File& target);
+    void resetToDefaults();
+
+    // Copies every parameter value into the graph; called once per block on the audio thread.
+    void applyParameters();
 
     int getTrackedNote() const { return trackedNote.load(std::memory_order_relaxed); }
 
     juce::StringArray parameterIds;
     juce::AudioProcessorValueTreeState parameters;
 
+    std::unique_ptr<DroneMaster> master;
+    std::array<DroneSynthEngine*, 3> engines{};
+    juce::ToneGeneratorAudioSource* subOscillator = nullptr;
+    std::array<MixerChannelSource*, 5> channels{};
+    DroneFilter* filter = nullptr;
+    DroneDistortion* distortion = nullptr;
+    DelayAudioSource* delay = nullptr;
+    juce::ReverbAudioSource* reverb = nullptr;
+
     std::vector<std::atomic<float>*> rawParameterValues;
 
-    // MIDI note number of the last note-on with non-zero velocity; written on the audio thread and
-    // by prepareToPlay, read by tests and the user interface.
+    // MIDI note number of the last note-on with non-zero velocity.
     std::atomic<int> trackedNote{0};
 
+    juce::File presetsFolder;
+    juce::String presetExtension;
+    juce::String currentPresetName;
+
+    ScaleQuantizer scales;
+
 private:
+    void buildGraph();
+    // Puts a parsed state tree into effect: the partials first, then the parameters.
+    void restoreState(juce::ValueTree tree);
+    float raw(int index) const { return rawParameterValues[(size_t)index]->load(std::memory_order_relaxed); }
+
+    // The block size the graph was prepared for; longer host blocks are rendered in pieces.
+    int preparedBlockSize = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvastineAudioProcessor)
 };

@@ -388,18 +388,20 @@ TEST(MasterClipper, FollowsTheRationalTanhAfterTheOutputGain)
 
 TEST(MasterHighPass, RemovesDc)
 {
-    // The single-precision 5 Hz high-pass settles to a small rounding residual rather than to
-    // exactly zero; at 44.1 and 48 kHz it stays below 1 % of the offset.
-    for (const double rate : {44100.0, 48000.0})
+    // Two seconds are some forty time constants of the 5 Hz high-pass: nothing of the offset is left,
+    // at any rate (single-precision filter state used to leave a residue of up to 3 %).
+    for (const double rate : {44100.0, 96000.0, 192000.0})
         for (const float dc : {0.5f, -0.9f})
         {
             SCOPED_TRACE(testing::Message() << rate << " Hz, DC " << dc);
             DroneMaster master(new SignalSource(constant(dc)));
             master.prepareToPlay(512, rate);
             const auto out = render(master, (int)(2 * rate), 512)[0];
-            EXPECT_GT(std::abs(out[1000]), 0.1f * std::abs(dc)); // it did pass the master
+            const auto onset = *std::max_element(out.begin(), out.begin() + (long)(0.1 * rate),
+                                                 [](float a, float b) { return std::abs(a) < std::abs(b); });
+            EXPECT_GT(std::abs(onset), 0.1f * std::abs(dc)); // it did pass the master
             for (size_t i = out.size() - 512; i < out.size(); ++i)
-                ASSERT_LT(std::abs(out[i]), 0.01f * std::abs(dc)) << i;
+                ASSERT_LT(std::abs(out[i]), 1.0e-4f * std::abs(dc)) << i;
         }
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "DronePartial.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+#include <atomic>
+
+// One additive voice: a bank of up to 32 sine partials on a harmonic series. Its output is the
+// mean of the active partials, the same signal on every channel.
+class DroneSynthEngine : public juce::AudioSource
+{
+public:
+    static constexpr int maxPartials = 32;
+    static constexpr int minPartials = 4;
+
+    DroneSynthEngine();
+    ~DroneSynthEngine() override = default;
+
+    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override {}
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
+
+    // Sets the fundamental of the active partials at once (no glide).
+    void setNote(int midiNote, float detuneCents);
+
+    // Draws new random amplitudes and modulation rates for all 32 partials. Safe to call from
+    // another thread while the engine renders.
+    void randomizePartials();
+
+    // The peak magnitude of each partial's output in the last block it rendered.
+    const std::array<std::atomic<float>, maxPartials>& getPartialLevels() const { return partialLevels; }
+
+    DronePartial& getPartial(int index) { return partials[(size_t)index]; }
+    const DronePartial& getPartial(int index) const { return partials[(size_t)index]; }
+
+    // The amplitude and modulation rate of all 32 partials, as a tree of the given type.
+    juce::ValueTree getModulationState(const juce::Identifier& type) const;
+    // Takes back what getModulationState wrote. Missing, non-numeric or non-finite values leave that
+    // value as it was; amplitudes are limited to 0..1 and rates to the modulation range.
+    void setModulationState(const juce::ValueTree& state);
+
+    // The number of partials rendered; written on the audio thread before setNote.
+    int numPartials = 16;
+
+private:
+    std::array<DronePartial, maxPartials> partials;
+    std::array<juce::AudioBuffer<float>, maxPartials> partialBuffers;
+    std::array<std::atomic<float>, maxPartials> partialLevels{};
+    juce::Random random;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneSynthEngine)
+};
+
+// Reads a state value strictly: a number, or text that is a whole number in the usual notation.
+// Empty, partly numeric or non-finite values give false.
+bool readFiniteNumber(const juce::var& value, double& result);

@@ -1,0 +1,93 @@
+#include "Presets.h"
+
+#include "PluginProcessor.h"
+#include "StateFormat.h"
+
+namespace quorvastine
+{
+
+juce::File getPresetsFolder()
+{
+    auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                      .getChildFile("Polvane_Works")
+                      .getChildFile("Presets")
+                      .getChildFile("Quorvastine");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::StringArray listPresetNames(const juce::File& folder, const juce::String& extension)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*." + extension))
+        names.add(file.getFileNameWithoutExtension());
+    names.sortNatural();
+    return names;
+}
+
+juce::PropertiesFile::Options getPreferencesFileOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quorvastine";
+    options.filenameSuffix = ".prefs";
+    options.folderName = "Polvane_Works";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+    return options;
+}
+
+} // namespace quorvastine
+
+using namespace quorvastine;
+
+void QuorvastineAudioProcessor::loadPreset(const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return;
+
+    auto tree = parseStateXml(file.loadFileAsString(), false);
+    if (!tree.isValid())
+        return;
+
+    suspendProcessing(true);
+    restoreState(tree);
+    currentPresetName = file.getFileNameWithoutExtension();
+    suspendProcessing(false);
+}
+
+bool QuorvastineAudioProcessor::savePreset(const juce::File& target)
+{
+    suspendProcessing(true);
+    auto state = parameters.copyState();
+    appendModulationState(state);
+    suspendProcessing(false);
+
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return false;
+
+    // Written beside the target first and moved into place, so an existing preset is never left
+    // half-written.
+    const auto file = target.withFileExtension(presetExtension);
+    juce::XmlElement::TextFormat format;
+    format.customEncoding = "UTF-8";
+    juce::TemporaryFile temporary(file);
+    if (!xml->writeTo(temporary.getFile(), format) ||
+        !temporary.overwriteTargetFileWithTemporary())
+        return false;
+
+    currentPresetName = target.getFileNameWithoutExtension();
+    return true;
+}
+
+void QuorvastineAudioProcessor::resetToDefaults()
+{
+    for (auto* parameter : getParameters())
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->getDefaultValue());
+        parameter->endChangeGesture();
+    }
+}

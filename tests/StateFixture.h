@@ -1,0 +1,110 @@
+// Shared by the state and preset tests: a processor, and exact snapshots of everything a state holds.
+#pragma once
+
+#include "DroneSynthEngine.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+struct Snapshot
+{
+    std::vector<float> parameters;
+    std::vector<float> amplitudes, rates;
+
+    bool operator==(const Snapshot& other) const
+    {
+        return parameters == other.parameters && amplitudes == other.amplitudes && rates == other.rates;
+    }
+};
+
+inline Snapshot snapshotOf(QuorvastineAudioProcessor& p)
+{
+    Snapshot s;
+    for (auto* raw : p.rawParameterValues)
+        s.parameters.push_back(raw->load());
+    for (auto* engine : p.engines)
+        for (int k = 0; k < DroneSynthEngine::maxPartials; ++k)
+        {
+            s.amplitudes.push_back(engine->getPartial(k).getAmplitude());
+            s.rates.push_back(engine->getPartial(k).getModulationRate());
+        }
+    return s;
+}
+
+inline void setParameter(QuorvastineAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// Moves a processor away from its defaults in every parameter kind.
+inline void giveASound(QuorvastineAudioProcessor& p)
+{
+    setParameter(p, "note_0", 57);
+    setParameter(p, "note_1", 7);
+    setParameter(p, "key_tracking", 1);
+    setParameter(p, "scale_root", 11);
+    setParameter(p, "filter_cut", 800);
+    setParameter(p, "filter_res", 33.3f);
+    setParameter(p, "drive", 7.125f);
+    setParameter(p, "num_harmonics", 4);
+    setParameter(p, "detune_2", -37);
+}
+
+inline juce::MemoryBlock chunkOf(QuorvastineAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+// A host chunk around any text, as the framework wraps XML.
+inline juce::MemoryBlock wrapText(const juce::String& text, int lengthField = -1)
+{
+    const auto utf8 = text.toStdString();
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(lengthField >= 0 || lengthField < -1 ? lengthField : (int)utf8.size());
+    out.write(utf8.data(), utf8.size());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+inline juce::String xmlTextOf(const juce::MemoryBlock& chunk)
+{
+    return juce::String::fromUTF8(static_cast<const char*>(chunk.getData()) + 8, (int)chunk.getSize() - 9);
+}
+
+// Replaces every quoted value that starts like a number.
+inline juce::String replaceAllNumbers(juce::String xml, const juce::String& with)
+{
+    juce::String out;
+    auto p = xml.getCharPointer();
+    bool inValue = false;
+    while (!p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '"')
+        {
+            inValue = !inValue;
+            out << '"';
+            if (inValue && (juce::CharacterFunctions::isDigit(*p) || *p == '-'))
+            {
+                while (*p != '"')
+                    ++p;
+                out << with;
+            }
+            continue;
+        }
+        out << juce::String::charToString(c);
+    }
+    return out;
+}
+
+struct StateFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    QuorvastineAudioProcessor processor;
+};

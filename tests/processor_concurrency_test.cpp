@@ -1,0 +1,61 @@
+// Hosts call the state functions from their own threads while audio runs, and the randomizer
+// writes partials from the message thread. Built with ThreadSanitizer by test.sh, where it must
+// report nothing; in the normal build it checks that the audio stays finite meanwhile.
+#include "StateFixture.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
+{
+    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+
+    QuorvastineAudioProcessor other;
+    giveASound(other);
+    const auto foreign = chunkOf(other);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> blocks{0};
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        while (!stop.load())
+        {
+            processor.processBlock(buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (!std::isfinite(buffer.getSample(c, i)))
+                        finite = false;
+            ++blocks;
+        }
+    });
+
+    std::thread state([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation(block);
+            const auto& chunk = (i % 2 == 0) ? foreign : block;
+            processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
+        }
+    });
+
+    std::thread randomizer([&] {
+        for (int i = 0; i < 200; ++i)
+            for (auto* engine : processor.engines)
+                engine->randomizePartials();
+    });
+
+    state.join();
+    randomizer.join();
+    while (blocks.load() < 50)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE(finite.load());
+}
