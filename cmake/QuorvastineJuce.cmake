@@ -42,6 +42,11 @@ function(quorvastine_add_juce_library name)
     target_compile_definitions(${name} PUBLIC ${QUORVASTINE_JUCE_DEFINITIONS} ${ARGN})
     target_link_libraries(${name} PUBLIC juce::juce_recommended_config_flags)
     target_compile_features(${name} PUBLIC cxx_std_17)
+    # JUCE's image codecs use the system libpng and libjpeg on Linux. Linking them through the
+    # library puts them after it on the link line, where the linker still needs them.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${name} INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
 endfunction()
 
 # Warnings for the project's own code.
