@@ -359,9 +359,6 @@ Options parseCommandLine(const juce::StringArray& args)
     if (options.spectrogram != juce::File() && !haveOutput)
         throw UsageError("--spectrogram needs an output file to render");
 
-    if (options.spectrogram != juce::File() && options.spectrogram == options.output)
-        throw UsageError("the spectrogram and the audio cannot be the same file");
-
     return options;
 }
 
