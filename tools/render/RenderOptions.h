@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace quorvastine::render
+{
+
+// A mistake in what the user asked for: a bad option, value, file or plug-in. The tool prints the
+// message and exits with code 2.
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+    explicit UsageError(const juce::String& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+enum class SampleFormat
+{
+    pcm16,
+    pcm24,
+    float32
+};
+
+// One --set ID=VALUE, checked against the parameter table.
+struct ParameterSetting
+{
+    int index = -1;       // position in quorvastine::parameterTable
+    float value = 0.0f;   // in the parameter's own units (an index for choices, 0/1 for the bool)
+    float normalised = 0; // the 0..1 value a host sends
+};
+
+struct Options
+{
+    juce::File output;
+    double seconds = 10.0;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    SampleFormat format = SampleFormat::pcm24;
+    juce::File preset;
+    std::vector<ParameterSetting> settings;
+    int note = -1; // MIDI note-on at the start when 0..127
+    juce::File plugin;
+    juce::File spectrogram;
+    bool listParams = false;
+    bool help = false;
+};
+
+// Reads the command line (without the program name). Throws UsageError.
+Options parseCommandLine(const juce::StringArray& args);
+
+// Reads "ID=VALUE" with the value in the parameter's own units: a number, or for notes, scales,
+// the filter type and the key tracking switch also their names ("A3", "MAJOR", "HPF", "on").
+// Throws UsageError for an unknown ID or a value that is not one of the parameter's.
+ParameterSetting parseParameterSetting(const juce::String& text);
+
+// The 0..1 value of a parameter of the table for a value in its own units.
+float normalisedValue(int tableIndex, float value);
+
+// A strictly parsed finite number: the whole text must be the number.
+bool parseNumber(const juce::String& text, double& result);
+
+int bitsPerSample(SampleFormat format);
+juce::String describeFormat(SampleFormat format);
+
+juce::String usageText();
+
+} // namespace quorvastine::render
