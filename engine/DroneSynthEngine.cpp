@@ -69,13 +69,15 @@ void DroneSynthEngine::getNextAudioBlock(const juce::AudioSourceChannelInfo& inf
     const auto active = juce::jlimit(minPartials, maxPartials, numPartials);
     const auto busGain = 1.0f / (float)active;
 
+    // Each partial renders at the start of its own buffer, which holds one prepared block: the
+    // output range may begin anywhere in a longer host buffer.
     for (int i = 0; i < active; ++i)
     {
         auto& buffer = partialBuffers[(size_t)i];
-        partials[(size_t)i].getNextAudioBlock({&buffer, start, n});
-        partialLevels[(size_t)i].store(buffer.getMagnitude(0, start, n), std::memory_order_relaxed);
+        partials[(size_t)i].getNextAudioBlock({&buffer, 0, n});
+        partialLevels[(size_t)i].store(buffer.getMagnitude(0, 0, n), std::memory_order_relaxed);
 
-        const auto* src = buffer.getReadPointer(0, start);
+        const auto* src = buffer.getReadPointer(0);
         for (int c = 0; c < out.getNumChannels(); ++c)
             juce::FloatVectorOperations::add(out.getWritePointer(c, start), src, n);
     }

@@ -64,6 +64,8 @@ void QuorvastineAudioProcessor::buildGraph()
 void QuorvastineAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
+    renderBuffer.setSize(2, preparedBlockSize);
+    renderBuffer.clear();
     master->prepareToPlay(preparedBlockSize, sampleRate);
     trackedNote = 0;
 }
@@ -99,13 +101,16 @@ void QuorvastineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, j
     applyParameters();
 
     // The graph is stereo: it renders into the first two channels, and any further ones stay silent.
-    // A block longer than the prepared size is rendered in pieces, so no buffer is ever overrun.
+    // A block longer than the prepared size is rendered in pieces, so no buffer is ever overrun. The
+    // graph always pulls the same stereo buffer of the prepared size: the framework's mixer resizes
+    // its own buffer (and so allocates) whenever the buffer it is handed changes shape.
     const auto graphChannels = juce::jmin(2, buffer.getNumChannels());
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         const auto length = juce::jmin(preparedBlockSize, numSamples - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), graphChannels, start, length);
-        master->getNextAudioBlock(juce::AudioSourceChannelInfo(&piece, 0, length));
+        master->getNextAudioBlock(juce::AudioSourceChannelInfo(&renderBuffer, 0, length));
+        for (int channel = 0; channel < graphChannels; ++channel)
+            buffer.copyFrom(channel, start, renderBuffer, channel, 0, length);
     }
     for (int channel = graphChannels; channel < buffer.getNumChannels(); ++channel)
         buffer.clear(channel, 0, numSamples);
@@ -127,7 +132,8 @@ void QuorvastineAudioProcessor::applyParameters()
     const int detunes[3] = {0, nearest(P::detune1), nearest(P::detune2)};
     const int levels[3] = {P::level0, P::level1, P::level2};
 
-    const auto firstNote = raw(P::keyTracking) > 0.5f ? trackedNote.load(std::memory_order_relaxed) : nearest(P::note0);
+    const auto firstNote =
+        raw(P::keyTracking) > 0.5f ? trackedNote.load(std::memory_order_relaxed) : nearest(P::note0);
     const auto q0 = scales.quantize(firstNote, root);
 
     for (size_t i = 0; i < engines.size(); ++i)

@@ -96,6 +96,8 @@ private:
 
     // The block size the graph was prepared for; longer host blocks are rendered in pieces.
     int preparedBlockSize = 0;
+    // What the graph renders into: two channels of the prepared block size.
+    juce::AudioBuffer<float> renderBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvastineAudioProcessor)
 };

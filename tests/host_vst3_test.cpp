@@ -1,7 +1,10 @@
 // The built VST3 bundle, loaded as a host loads it: what a host sees and hears.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <cmath>
 
@@ -32,7 +35,109 @@ struct HostedPlugin : ::testing::Test
                 return p;
         return nullptr;
     }
+
+    // Sets a hosted parameter to a real value, normalised as the plug-in's range does it.
+    void setParameter(const juce::String& name, float value, juce::NormalisableRange<float> range)
+    {
+        auto* p = findParameter(name);
+        ASSERT_NE(p, nullptr) << name;
+        p->setValueNotifyingHost(range.convertTo0to1(value));
+    }
+    void setLevel(const juce::String& name, float decibels)
+    {
+        setParameter(name, decibels, {-70.0f, 0.0f, 0.001f, 1.5f});
+    }
+
+    // Rewrites the partial character in the plug-in's state: every partial at full amplitude and the
+    // slowest modulation, so every harmonic sounds alike whatever the voices drew at construction.
+    void giveSteadyPartials()
+    {
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation(hostState);
+        auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
+        ASSERT_NE(head, nullptr);
+        auto* component = head->getChildByName("IComponent");
+        ASSERT_NE(component, nullptr);
+        juce::MemoryBlock chunk;
+        ASSERT_TRUE(chunk.fromBase64Encoding(component->getAllSubText()));
+        auto state = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int)chunk.getSize());
+        ASSERT_NE(state, nullptr);
+
+        int voices = 0;
+        for (auto* voice : state->getChildIterator())
+            if (voice->getTagName().startsWith("modulations_"))
+            {
+                ++voices;
+                for (int k = 0; k < 32; ++k)
+                {
+                    voice->setAttribute("partial_amp_" + juce::String(k), 1.0);
+                    voice->setAttribute("partial_mod_rate_" + juce::String(k), 0.0001);
+                }
+            }
+        ASSERT_EQ(voices, 3);
+
+        chunk.reset();
+        juce::AudioProcessor::copyXmlToBinary(*state, chunk);
+        component->deleteAllTextElements();
+        component->addTextElement(chunk.toBase64Encoding());
+        hostState.reset();
+        juce::AudioProcessor::copyXmlToBinary(*head, hostState);
+        plugin->setStateInformation(hostState.getData(), (int)hostState.getSize());
+    }
+
+    // Renders numSamples in blocks of 512 into a stereo buffer; a note-on, if given, comes first.
+    juce::AudioBuffer<float> render(int numSamples, int noteOn = -1)
+    {
+        const auto channels =
+            juce::jmax(plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+        juce::AudioBuffer<float> block(channels, 512), out(2, numSamples);
+        juce::MidiBuffer midi;
+        if (noteOn >= 0)
+            midi.addEvent(juce::MidiMessage::noteOn(5, noteOn, (juce::uint8)100), 0);
+        for (int done = 0; done < numSamples; done += 512)
+        {
+            block.clear();
+            plugin->processBlock(block, midi);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom(c, done, block, c, 0, juce::jmin(512, numSamples - done));
+        }
+        return out;
+    }
 };
+
+constexpr double hostRate = 48000.0;
+constexpr int fftOrder = 15; // 32768 points: 1.46 Hz per bin at 48 kHz
+
+// The magnitude spectrum of the last 2^fftOrder samples of channel 0, with a low-leakage window.
+std::vector<float> spectrumOf(const juce::AudioBuffer<float>& audio)
+{
+    constexpr int size = 1 << fftOrder;
+    std::vector<float> data(2 * size, 0.0f);
+    std::copy_n(audio.getReadPointer(0, audio.getNumSamples() - size), size, data.begin());
+    juce::dsp::WindowingFunction<float>(size, juce::dsp::WindowingFunction<float>::blackmanHarris, false)
+        .multiplyWithWindowingTable(data.data(), size);
+    juce::dsp::FFT(fftOrder).performFrequencyOnlyForwardTransform(data.data());
+    data.resize(size / 2);
+    return data;
+}
+
+double frequencyOfBin(int bin)
+{
+    return bin * hostRate / (1 << fftOrder);
+}
+
+// The frequencies of the local maxima within 30 dB of the strongest one, lowest first.
+std::vector<double> strongPeaks(const std::vector<float>& spectrum)
+{
+    const auto strongest = *std::max_element(spectrum.begin() + 1, spectrum.end());
+    std::vector<double> peaks;
+    for (size_t i = 2; i + 1 < spectrum.size(); ++i)
+        if (spectrum[i] >= 0.03f * strongest && spectrum[i] > spectrum[i - 1] &&
+            spectrum[i] >= spectrum[i + 1])
+            peaks.push_back(frequencyOfBin((int)i));
+    return peaks;
+}
 } // namespace
 
 TEST_F(HostedPlugin, FactoryShowsTheIdentity)
@@ -61,12 +166,12 @@ TEST_F(HostedPlugin, ShowsTheParametersWithTheirTexts)
     const auto& params = plugin->getParameters();
     ASSERT_EQ(params.size(), 27);
 
-    const char* names[] = {"Note 1",        "Note 2",        "Note 3",           "Key Tracking",   "Scale Root",
-                           "Scale",         "Level 1",       "Level 2",          "Level 3",        "Sub Level",
-                           "Noise Level",   "Filter Type",   "Filter Cutoff",    "Filter Resonance", "Drive",
-                           "Delay Time",    "Delay Feedback", "Delay Damping",   "Delay Mix",      "Reverb Size",
-                           "Reverb Damp",   "Reverb Mix",    "Output Level",     "Harmonics",      "Detune 2",
-                           "Detune 3"};
+    const char* names[] = {
+        "Note 1",        "Note 2",           "Note 3",      "Key Tracking", "Scale Root",     "Scale",
+        "Level 1",       "Level 2",          "Level 3",     "Sub Level",    "Noise Level",    "Filter Type",
+        "Filter Cutoff", "Filter Resonance", "Drive",       "Delay Time",   "Delay Feedback", "Delay Damping",
+        "Delay Mix",     "Reverb Size",      "Reverb Damp", "Reverb Mix",   "Output Level",   "Harmonics",
+        "Detune 2",      "Detune 3"};
     for (int i = 0; i < 26; ++i)
         EXPECT_EQ(params[i]->getName(1024), names[i]) << "index " << i;
 
@@ -76,9 +181,15 @@ TEST_F(HostedPlugin, ShowsTheParametersWithTheirTexts)
         const char* text;
         const char* label;
     } defaults[] = {
-        {"Note 1", "C3", ""},          {"Scale", "CHROMATIC", ""},    {"Level 1", "-6.000 dB", "dB"},
-        {"Sub Level", "-12.000 dB", "dB"}, {"Filter Cutoff", "11000 Hz", "Hz"}, {"Delay Time", "250 Ms", "Ms"},
-        {"Reverb Size", "80 %", "%"},  {"Harmonics", "16", ""},      {"Filter Type", "LPF", ""},
+        {"Note 1", "C3", ""},
+        {"Scale", "CHROMATIC", ""},
+        {"Level 1", "-6.000 dB", "dB"},
+        {"Sub Level", "-12.000 dB", "dB"},
+        {"Filter Cutoff", "11000 Hz", "Hz"},
+        {"Delay Time", "250 Ms", "Ms"},
+        {"Reverb Size", "80 %", "%"},
+        {"Harmonics", "16", ""},
+        {"Filter Type", "LPF", ""},
         {"Detune 2", "0", "cents"},
     };
     for (const auto& d : defaults)
@@ -97,8 +208,8 @@ TEST_F(HostedPlugin, ShowsTheParametersWithTheirTexts)
 TEST_F(HostedPlugin, ProcessesABlockWithMidi)
 {
     plugin->prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(juce::jmax(plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()),
-                                    512);
+    juce::AudioBuffer<float> buffer(
+        juce::jmax(plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 512);
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     for (int block = 0; block < 8; ++block)
@@ -109,5 +220,63 @@ TEST_F(HostedPlugin, ProcessesABlockWithMidi)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(c, i)));
     }
+    plugin->releaseResources();
+}
+
+TEST_F(HostedPlugin, PlaysFiniteStereoSound)
+{
+    plugin->prepareToPlay(hostRate, 512);
+    const auto out = render(48000);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE(std::isfinite(out.getSample(c, i))) << "channel " << c << " sample " << i;
+        EXPECT_GT(out.getRMSLevel(c, 24000, 24000), 0.001f) << "channel " << c;
+    }
+    // The default reverb makes the two channels differ.
+    int differing = 0;
+    for (int i = 24000; i < out.getNumSamples(); ++i)
+        differing += out.getSample(0, i) != out.getSample(1, i) ? 1 : 0;
+    EXPECT_GT(differing, 20000);
+    plugin->releaseResources();
+}
+
+TEST_F(HostedPlugin, PlaysTheSetNoteWithTheSubAnOctaveBelowAndFollowsMidi)
+{
+    // A3 (220 Hz) on all three voices, chromatic, no key tracking; the noise at its quietest, the
+    // sub muted for now, dry.
+    giveSteadyPartials();
+    setParameter("Note 1", 57, {24, 84, 1});
+    setParameter("Note 2", 0, {-24, 24, 1});
+    setParameter("Note 3", 0, {-24, 24, 1});
+    setParameter("Scale", 0, {0, 13, 1});
+    setParameter("Key Tracking", 0, {0, 1, 1});
+    setParameter("Harmonics", 4, {4, 32, 1});
+    setParameter("Reverb Mix", 0, {0, 100, 1});
+    setLevel("Noise Level", -70);
+    setLevel("Sub Level", -70);
+    plugin->prepareToPlay(hostRate, 512);
+
+    constexpr int length = 12000 + (1 << fftOrder);
+    auto peaks = strongPeaks(spectrumOf(render(length)));
+    ASSERT_FALSE(peaks.empty());
+    EXPECT_NEAR(peaks.front(), 220.0, 3.0);
+
+    // The sub, at full level, sounds an octave below.
+    setLevel("Sub Level", 0);
+    peaks = strongPeaks(spectrumOf(render(length)));
+    ASSERT_FALSE(peaks.empty());
+    EXPECT_NEAR(peaks.front(), 110.0, 3.0);
+
+    // With key tracking on, a note-on of E4 moves the sub to 164.8 Hz and the voices to 329.6 Hz.
+    setParameter("Key Tracking", 1, {0, 1, 1});
+    peaks = strongPeaks(spectrumOf(render(length, 64)));
+    ASSERT_FALSE(peaks.empty());
+    EXPECT_NEAR(peaks.front(), 164.8, 3.0);
+
+    setLevel("Sub Level", -70);
+    peaks = strongPeaks(spectrumOf(render(length)));
+    ASSERT_FALSE(peaks.empty());
+    EXPECT_NEAR(peaks.front(), 329.6, 3.0);
     plugin->releaseResources();
 }

@@ -1,0 +1,410 @@
+// The audio thread's contract: processBlock allocates nothing, and whatever a host sends, the output
+// is free of NaN, Inf and denormals and stays within full scale.
+//
+// This binary replaces the global allocation functions (operator new/delete in every form and, on
+// glibc, the malloc family) to count the allocations the rendering thread makes.
+#include "Parameters.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVASTINE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUORVASTINE_SANITIZED 1
+#endif
+#endif
+
+namespace
+{
+// Set only on the rendering thread, only around processBlock.
+thread_local bool countingThisThread = false;
+std::atomic<long> allocationsWhileCounting{0};
+
+inline void noteAllocation()
+{
+    if (countingThisThread)
+        allocationsWhileCounting.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+#if !defined(QUORVASTINE_SANITIZED)
+
+#if defined(__GLIBC__)
+// glibc's own entry points, so the replacements below can forward to the real allocator.
+extern "C"
+{
+    void* __libc_malloc(size_t);
+    void* __libc_calloc(size_t, size_t);
+    void* __libc_realloc(void*, size_t);
+    void* __libc_memalign(size_t, size_t);
+    void __libc_free(void*);
+}
+
+namespace
+{
+void* rawAllocate(size_t size)
+{
+    return __libc_malloc(size == 0 ? 1 : size);
+}
+void* rawAllocateAligned(size_t size, size_t alignment)
+{
+    return __libc_memalign(alignment, size == 0 ? 1 : size);
+}
+void rawFree(void* p)
+{
+    __libc_free(p);
+}
+} // namespace
+
+extern "C"
+{
+    void* malloc(size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
+    void* calloc(size_t count, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
+    void* realloc(void* p, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_realloc(p, size);
+    }
+    void* memalign(size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+    void* aligned_alloc(size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        return __libc_memalign(alignment, size);
+    }
+    int posix_memalign(void** result, size_t alignment, size_t size) noexcept
+    {
+        noteAllocation();
+        auto* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+    void free(void* p) noexcept
+    {
+        __libc_free(p);
+    }
+}
+#else
+namespace
+{
+void* rawAllocate(size_t size)
+{
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* rawAllocateAligned(size_t size, size_t alignment)
+{
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+void rawFree(void* p)
+{
+    std::free(p);
+}
+} // namespace
+#endif
+
+namespace
+{
+void* countedNew(size_t size)
+{
+    noteAllocation();
+    if (auto* p = rawAllocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* countedNew(size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    if (auto* p = rawAllocateAligned(size, (size_t)alignment))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    return countedNew(size);
+}
+void* operator new[](size_t size)
+{
+    return countedNew(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return rawAllocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return rawAllocate(size);
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return countedNew(size, alignment);
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return countedNew(size, alignment);
+}
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return rawAllocateAligned(size, (size_t)alignment);
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return rawAllocateAligned(size, (size_t)alignment);
+}
+
+void operator delete(void* p) noexcept
+{
+    rawFree(p);
+}
+void operator delete[](void* p) noexcept
+{
+    rawFree(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    rawFree(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    rawFree(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    rawFree(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    rawFree(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    rawFree(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    rawFree(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    rawFree(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    rawFree(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    rawFree(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    rawFree(p);
+}
+
+#endif // !QUORVASTINE_SANITIZED
+
+namespace
+{
+using quorvastine::parameterTable;
+
+void prepare(QuorvastineAudioProcessor& p, double sampleRate, int blockSize)
+{
+    p.setPlayConfigDetails(0, 2, sampleRate, blockSize);
+    p.prepareToPlay(sampleRate, blockSize);
+}
+
+// A random normalised value, the two ends of the range a quarter of the time each.
+float randomNormalised(juce::Random& random)
+{
+    const auto pick = random.nextInt(4);
+    return pick == 0 ? 0.0f : pick == 1 ? 1.0f : random.nextFloat();
+}
+
+void addRandomNoteOn(juce::MidiBuffer& midi, juce::Random& random, int blockSize)
+{
+    midi.addEvent(juce::MidiMessage::noteOn(1 + random.nextInt(16), random.nextInt(128),
+                                            (juce::uint8)(1 + random.nextInt(127))),
+                  random.nextInt(blockSize));
+}
+} // namespace
+
+TEST(ProcessorRealtime, RenderingAllocatesNothing)
+{
+#if defined(QUORVASTINE_SANITIZED)
+    GTEST_SKIP() << "the sanitizer owns the allocation functions";
+#endif
+    constexpr int preparedSize = 512;
+    QuorvastineAudioProcessor p;
+    prepare(p, 48000.0, preparedSize);
+
+    juce::Random random(4);
+    juce::AudioBuffer<float> buffer(2, 4 * preparedSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(4096);
+
+    // Hosts hand over the prepared size, smaller blocks, odd sizes and (some) longer blocks.
+    const int blockSizes[] = {preparedSize, 480, 1, 64, 333, 3 * preparedSize + 17, preparedSize, 2};
+    long counted = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        const auto n = blockSizes[block % (int)std::size(blockSizes)];
+        buffer.setSize(2, n, false, false, true);
+
+        for (size_t i = 0; i < parameterTable.size(); ++i)
+        {
+            const auto& info = parameterTable[i];
+            p.rawParameterValues[i]->store(info.start + random.nextFloat() * (info.end - info.start));
+        }
+        midi.clear();
+        if (random.nextInt(3) == 0)
+            addRandomNoteOn(midi, random, n);
+
+        allocationsWhileCounting = 0;
+        countingThisThread = block > 0; // the first block may set things up
+        p.processBlock(buffer, midi);
+        countingThisThread = false;
+        counted += allocationsWhileCounting.load();
+        ASSERT_EQ(allocationsWhileCounting.load(), 0) << "block " << block << " of " << n << " samples";
+    }
+    EXPECT_EQ(counted, 0);
+
+    // The counter does count: an allocation made while counting is seen.
+    allocationsWhileCounting = 0;
+    countingThisThread = true;
+    auto* probe = new juce::AudioBuffer<float>(2, 64);
+    countingThisThread = false;
+    delete probe;
+    EXPECT_GT(allocationsWhileCounting.load(), 0);
+}
+
+// Checks every sample: only zeros and normal numbers, and returns the peak.
+float checkedPeak(const juce::AudioBuffer<float>& buffer, int numSamples, int offset)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto* x = buffer.getReadPointer(c);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto kind = std::fpclassify(x[i]);
+            EXPECT_TRUE(kind == FP_ZERO || kind == FP_NORMAL)
+                << "sample " << offset + i << " channel " << c << ": " << x[i];
+            if (kind != FP_ZERO && kind != FP_NORMAL)
+                return INFINITY;
+            peak = juce::jmax(peak, std::abs(x[i]));
+        }
+    }
+    return peak;
+}
+
+TEST(ProcessorRealtime, OutputIsCleanForAnyBlockSizeRateAndParameters)
+{
+    const int blockSizes[] = {1, 2, 3, 31, 32, 64, 100, 256, 512, 1024, 4096};
+    const double rates[] = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
+    constexpr int changeInterval = 32;
+
+    juce::Random random(20240611);
+    int run = 0;
+    for (const auto blockSize : blockSizes)
+        for (const auto rateIndex : {0, 3})
+        {
+            // Every block size meets two rates, and every rate several block sizes.
+            const auto rate = rates[(size_t)(run / 2 + rateIndex) % std::size(rates)];
+            ++run;
+            SCOPED_TRACE(testing::Message() << "block size " << blockSize << " at " << rate << " Hz");
+
+            QuorvastineAudioProcessor p;
+            prepare(p, rate, blockSize);
+            auto& parameters = p.getParameters();
+            ASSERT_EQ(parameters.size(), 26);
+
+            const auto total = juce::jmax(4 * blockSize, (int)(rate * 0.12));
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            int sinceChange = changeInterval;
+            float peak = 0.0f;
+
+            for (int done = 0; done < total; done += blockSize)
+            {
+                if (sinceChange >= changeInterval)
+                {
+                    for (auto* parameter : parameters)
+                        parameter->setValueNotifyingHost(randomNormalised(random));
+                    sinceChange = 0;
+                    if (random.nextBool())
+                        addRandomNoteOn(midi, random, blockSize);
+                }
+                sinceChange += blockSize;
+
+                p.processBlock(buffer, midi);
+                midi.clear();
+                peak = juce::jmax(peak, checkedPeak(buffer, blockSize, done));
+                ASSERT_TRUE(std::isfinite(peak));
+            }
+            EXPECT_LE(peak, 1.05f);
+        }
+}
+
+TEST(ProcessorRealtime, OutputIsCleanWithEveryParameterHeldAtAnEnd)
+{
+    // Random changes every 32 samples keep the gain ramps moving; here the ends of the ranges are held
+    // long enough to settle: all at the bottom, all at the top, and alternating. The clipper keeps the
+    // signal below 1.01, but the 5 Hz high-pass after it overshoots that when the signal swings
+    // slowly at full scale: a saturated delay loop (feedback 100 %, 1 ms, damping 100 Hz) into +6 dB
+    // of output level peaks at about 1.2.
+    for (const auto corner : {0, 1, 2, 3})
+        for (const double rate : {22050.0, 48000.0})
+        {
+            SCOPED_TRACE(testing::Message() << "corner " << corner << " at " << rate << " Hz");
+            QuorvastineAudioProcessor p;
+            prepare(p, rate, 512);
+            int index = 0;
+            for (auto* parameter : p.getParameters())
+            {
+                const auto top =
+                    corner == 1 || (corner == 2 && index % 2 == 0) || (corner == 3 && index % 2 == 1);
+                parameter->setValueNotifyingHost(top ? 1.0f : 0.0f);
+                ++index;
+            }
+
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::noteOn(1, corner == 1 ? 127 : 0, (juce::uint8)100), 0);
+            float peak = 0.0f;
+            for (int done = 0; done < (int)(rate * 0.4); done += 512)
+            {
+                p.processBlock(buffer, midi);
+                midi.clear();
+                peak = juce::jmax(peak, checkedPeak(buffer, 512, done));
+                ASSERT_TRUE(std::isfinite(peak));
+            }
+            EXPECT_LE(peak, 1.3f);
+        }
+}
