@@ -1,7 +1,7 @@
 #include "DelayAudioSource.h"
 
 DelayAudioSource::DelayAudioSource(juce::AudioSource* inputSource, double maxDelaySeconds)
-    : input(inputSource)
+    : ProcessingNode(inputSource)
 {
     delayLine.setMaxDelaySeconds((float)maxDelaySeconds);
     mix.reset(0);
@@ -10,22 +10,15 @@ DelayAudioSource::DelayAudioSource(juce::AudioSource* inputSource, double maxDel
 
 DelayAudioSource::~DelayAudioSource() = default;
 
-void DelayAudioSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
+void DelayAudioSource::prepareNode(const juce::dsp::ProcessSpec& spec)
 {
-    input->prepareToPlay(samplesPerBlockExpected, sampleRate);
-
-    const auto blockSize = juce::jmax(0, samplesPerBlockExpected);
-    delayLine.prepare({sampleRate, (juce::uint32)blockSize, (juce::uint32)numChannels});
+    const auto blockSize = (int)spec.maximumBlockSize;
+    delayLine.prepare(spec);
 
     wetBuffer.setSize(numChannels, blockSize + 16);
     mixBuffer.setSize(1, blockSize + 16);
     wetBuffer.clear();
     mixBuffer.clear();
-}
-
-void DelayAudioSource::releaseResources()
-{
-    input->releaseResources();
 }
 
 void DelayAudioSource::setParameters(const Parameters& p)
@@ -36,10 +29,8 @@ void DelayAudioSource::setParameters(const Parameters& p)
     mix.setTargetValue(p.mix >= 0.0f ? juce::jmin(p.mix, 1.0f) : 0.0f);
 }
 
-void DelayAudioSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
+void DelayAudioSource::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    input->getNextAudioBlock(info);
-
     auto& buffer = *info.buffer;
     const auto channels = juce::jmin(buffer.getNumChannels(), wetBuffer.getNumChannels());
     const auto capacity = wetBuffer.getNumSamples();

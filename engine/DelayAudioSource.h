@@ -2,6 +2,8 @@
 
 #include "FeedbackDelayLine.h"
 
+#include "ProcessingNode.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,7 +12,7 @@
 // The feedback echo between the drive stage and the reverb: a gliding fractional delay with a
 // damped, saturated feedback path and a linear dry/wet crossfade. Both channels are processed
 // identically and independently.
-class DelayAudioSource : public juce::AudioSource
+class DelayAudioSource : public ProcessingNode
 {
 public:
     struct Parameters
@@ -25,20 +27,17 @@ public:
     DelayAudioSource(juce::AudioSource* input, double maxDelaySeconds);
     ~DelayAudioSource() override;
 
-    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
-
     // Called once per block on the audio thread, before rendering.
     void setParameters(const Parameters& p);
 
     const FeedbackDelayLine& getDelayLine() const { return delayLine; }
     float getMix() const { return mix.getTargetValue(); }
 
-    static constexpr int numChannels = 2;
+protected:
+    void prepareNode(const juce::dsp::ProcessSpec& spec) override;
+    void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:
-    std::unique_ptr<juce::AudioSource> input;
     FeedbackDelayLine delayLine;
     juce::AudioBuffer<float> wetBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mix;

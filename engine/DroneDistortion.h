@@ -2,6 +2,8 @@
 
 #include "DcBlocker.h"
 
+#include "ProcessingNode.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,16 +11,12 @@
 
 // The drive stage: a fixed attenuation of 0.125, the drive gain (dB, ramped over 60 ms), tanh, and a
 // 5 Hz high-pass to remove the DC the shaper can leave. Nothing in the chain is ever bypassed.
-class DroneDistortion : public juce::AudioSource
+class DroneDistortion : public ProcessingNode
 {
 public:
     // Takes ownership of the input.
     explicit DroneDistortion(juce::AudioSource* inputSource);
     ~DroneDistortion() override = default;
-
-    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
     // The drive in dB, written before each block (audio thread) and read at the start of the block.
     float driveDecibels = 0.0f;
@@ -26,7 +24,6 @@ public:
     // Read-only view of the drive gain stage, for tests.
     const juce::dsp::Gain<float>& getDriveGain() const { return chain.get<driveGainIndex>(); }
 
-    static constexpr int numChannels = 2;
     static constexpr float preGain = 0.125f;
     static constexpr double rampSeconds = 0.06;
 
@@ -38,8 +35,11 @@ public:
         dcBlockerIndex
     };
 
+protected:
+    void prepareNode(const juce::dsp::ProcessSpec& spec) override;
+    void processNode(const juce::AudioSourceChannelInfo& info) override;
+
 private:
-    std::unique_ptr<juce::AudioSource> input;
     juce::dsp::ProcessorChain<juce::dsp::Gain<float>, juce::dsp::Gain<float>, juce::dsp::WaveShaper<float>,
                               DcBlocker>
         chain;

@@ -1,17 +1,12 @@
 #include "DroneFilter.h"
 
 DroneFilter::DroneFilter(juce::AudioSource* inputSource)
-    : input(inputSource)
+    : ProcessingNode(inputSource)
 {
 }
 
-void DroneFilter::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
+void DroneFilter::prepareNode(const juce::dsp::ProcessSpec& spec)
 {
-    input->prepareToPlay(samplesPerBlockExpected, sampleRate);
-
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)juce::jmax(0, samplesPerBlockExpected),
-                                      (juce::uint32)numChannels};
-
     lowPass.setMode(juce::dsp::LadderFilterMode::LPF24);
     lowPass.setDrive(ladderDrive);
     lowPass.prepare(spec);
@@ -21,11 +16,6 @@ void DroneFilter::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
     highPass.setDrive(ladderDrive);
     highPass.prepare(spec);
     highPass.reset();
-}
-
-void DroneFilter::releaseResources()
-{
-    input->releaseResources();
 }
 
 void DroneFilter::setParameters(int type, float cutoffHz, float resonance)
@@ -46,15 +36,10 @@ void DroneFilter::setParameters(int type, float cutoffHz, float resonance)
     }
 }
 
-void DroneFilter::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
+void DroneFilter::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    input->getNextAudioBlock(info);
-
     // The ladders hold state for two channels; any further channel passes unchanged.
-    const auto channels = juce::jmin(info.buffer->getNumChannels(), numChannels);
-    auto block = juce::dsp::AudioBlock<float>(*info.buffer)
-                     .getSubsetChannelBlock(0, (size_t)channels)
-                     .getSubBlock((size_t)info.startSample, (size_t)info.numSamples);
+    auto block = rangeOf(info, numChannels);
     juce::dsp::ProcessContextReplacing<float> context(block);
 
     if (filterType != 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessingNode.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -7,16 +9,12 @@
 
 // A resonant 24 dB/octave ladder filter, low-pass or high-pass. Both ladders are kept configured at
 // all times, so switching type needs no allocation; only the selected one runs.
-class DroneFilter : public juce::AudioSource
+class DroneFilter : public ProcessingNode
 {
 public:
     // Takes ownership of the input.
     explicit DroneFilter(juce::AudioSource* inputSource);
     ~DroneFilter() override = default;
-
-    void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
-    void releaseResources() override;
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
     // type 0 selects the low-pass, any other value the high-pass. The resonance is kept within 0...1.
     // A change of type clears both ladders, which then start at the current cutoff and resonance.
@@ -24,11 +22,13 @@ public:
 
     int getFilterType() const { return filterType; }
 
-    static constexpr int numChannels = 2;
     static constexpr float ladderDrive = 1.2f;
 
+protected:
+    void prepareNode(const juce::dsp::ProcessSpec& spec) override;
+    void processNode(const juce::AudioSourceChannelInfo& info) override;
+
 private:
-    std::unique_ptr<juce::AudioSource> input;
     juce::dsp::LadderFilter<float> lowPass;
     juce::dsp::LadderFilter<float> highPass;
     int filterType = 0;

@@ -1,30 +1,19 @@
 #include "MixerChannelSource.h"
 
 MixerChannelSource::MixerChannelSource(juce::AudioSource* source)
-    : input(source)
+    : ProcessingNode(source)
 {
 }
 
-void MixerChannelSource::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
+void MixerChannelSource::prepareNode(const juce::dsp::ProcessSpec& spec)
 {
-    input->prepareToPlay(samplesPerBlockExpected, sampleRate);
-
     gain.setRampDurationSeconds(rampSeconds);
-    gain.prepare(
-        {sampleRate, (juce::uint32)juce::jmax(0, samplesPerBlockExpected), (juce::uint32)numChannels});
+    gain.prepare(spec);
 }
 
-void MixerChannelSource::releaseResources()
+void MixerChannelSource::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    input->releaseResources();
-}
-
-void MixerChannelSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
-{
-    input->getNextAudioBlock(info);
-
-    auto block = juce::dsp::AudioBlock<float>(*info.buffer)
-                     .getSubBlock((size_t)info.startSample, (size_t)info.numSamples);
+    auto block = rangeOf(info);
     gain.process(juce::dsp::ProcessContextReplacing<float>(block));
 }
 
