@@ -1,7 +1,7 @@
 // Hosts call the state functions from their own threads while audio runs, and the randomizer
 // writes partials from the message thread. Built with ThreadSanitizer by test.sh, where it must
 // report nothing; in the normal build it checks that the audio stays finite meanwhile.
-#include "StateFixture.h"
+#include "ProcessorTestSupport.h"
 
 #include <atomic>
 #include <cmath>

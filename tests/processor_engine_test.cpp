@@ -1,7 +1,6 @@
 // The processor's graph as the host drives it: notes and key tracking, the sub oscillator, raw
 // values beyond the parameter ranges, the stereo image, long blocks and sample rates.
-#include "DroneSynthEngine.h"
-#include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +8,6 @@
 
 namespace
 {
-void setParameter(QuorvastineAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-void prepare(QuorvastineAudioProcessor& p, double sampleRate, int blockSize)
-{
-    p.setPlayConfigDetails(0, 2, sampleRate, blockSize);
-    p.prepareToPlay(sampleRate, blockSize);
-}
-
 // Renders numSamples in host blocks of blockSize; a note-on, if given, arrives with the first block.
 juce::AudioBuffer<float> render(QuorvastineAudioProcessor& p, int numSamples, int blockSize, int noteOn = -1)
 {

@@ -1,6 +1,6 @@
 // Preset files, the preset list and reset to defaults.
 #include "Presets.h"
-#include "StateFixture.h"
+#include "ProcessorTestSupport.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 // This binary replaces the global allocation functions (operator new/delete in every form and, on
 // glibc, the malloc family) to count the allocations the rendering thread makes.
 #include "Parameters.h"
-#include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -233,12 +233,6 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 namespace
 {
 using quorvastine::parameterTable;
-
-void prepare(QuorvastineAudioProcessor& p, double sampleRate, int blockSize)
-{
-    p.setPlayConfigDetails(0, 2, sampleRate, blockSize);
-    p.prepareToPlay(sampleRate, blockSize);
-}
 
 // A random normalised value, the two ends of the range a quarter of the time each.
 float randomNormalised(juce::Random& random)

@@ -1,5 +1,5 @@
 // The host chunk: round trips, and chunks that must change nothing.
-#include "StateFixture.h"
+#include "ProcessorTestSupport.h"
 
 #include <cstring>
 

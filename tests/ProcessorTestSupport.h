@@ -1,4 +1,5 @@
-// Shared by the state and preset tests: a processor, and exact snapshots of everything a state holds.
+// Shared by the processor tests: parameter and preparation helpers, exact snapshots of everything a
+// state holds, and a fixture with a processor.
 #pragma once
 
 #include "DroneSynthEngine.h"
@@ -37,6 +38,12 @@ inline void setParameter(QuorvastineAudioProcessor& p, const juce::String& id, f
 {
     auto* parameter = p.parameters.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+inline void prepare(QuorvastineAudioProcessor& p, double sampleRate, int blockSize)
+{
+    p.setPlayConfigDetails(0, 2, sampleRate, blockSize);
+    p.prepareToPlay(sampleRate, blockSize);
 }
 
 // Moves a processor away from its defaults in every parameter kind.
