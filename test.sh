@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through ctest.
+# Installs what is missing, builds everything and runs every test through ctest. Then builds the
+# concurrency and partial tests with ThreadSanitizer in build-tsan and runs them there; any report
+# fails the run (QUORVASTINE_TSAN=0 skips that part).
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/install-deps.sh
@@ -9,3 +11,12 @@ build=${QUORVASTINE_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2
 ctest --test-dir "$build" --output-on-failure -j2
+
+if [ "${QUORVASTINE_TSAN:-1}" != 0 ]; then
+    tsan=${QUORVASTINE_TSAN_BUILD_DIR:-build-tsan}
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVASTINE_SANITIZER=thread
+    cmake --build "$tsan" -j2 --target processor_concurrency_test engine_partial_test
+    # Only those two are built there; the placeholders of the others (and the LV2 check) are left out.
+    TSAN_OPTIONS="halt_on_error=1" \
+        ctest --test-dir "$tsan" -E "_NOT_BUILT$|^lv2_bundle$" --output-on-failure
+fi
