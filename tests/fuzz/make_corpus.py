@@ -80,6 +80,10 @@ def out_of_range():
     return state(params=params, modulations=mods)
 
 
+# A processing instruction followed by text inside an element (the XML parser loops on it for ever).
+INSTRUCTION_IN_ELEMENT = '<?xml version="1.0"?>\n<Quorvastine><PARAM id="note_0" value="30"/><?x?>a</Quorvastine>'
+
+
 def deep_nesting():
     return '<?xml version="1.0"?><Quorvastine>' + "<a>" * 20000
 
@@ -113,6 +117,9 @@ def main():
     write(s, "same-non-numeric.bin", chunk(non_numeric()))
     write(s, "same-odd-suffixes.bin", chunk(odd_suffixes()))
     write(s, "bad-junk.bin", junk(1, 700))
+    write(s, "bad-instruction-in-element.bin", chunk(INSTRUCTION_IN_ELEMENT))
+    # Text that ends in the middle of a four-byte UTF-8 sequence.
+    write(s, "bad-invalid-utf8.bin", chunk(b"<Quorvastine>\xf0\x9f"))
     write(s, "bad-junk-after-header.bin", chunk(junk(2, 700)))
     write(s, "load-full.bin", chunk(full))
     write(s, "load-length-beyond-data.bin", chunk(full, length=len(full) + 5000))
@@ -129,6 +136,7 @@ def main():
     write(p, "same-non-numeric.qpst", non_numeric())
     write(p, "same-odd-suffixes.qpst", odd_suffixes())
     write(p, "bad-junk.qpst", junk(3, 700))
+    write(p, "bad-instruction-in-element.qpst", INSTRUCTION_IN_ELEMENT)
     write(p, "load-full.qpst", full)
     write(p, "load-upper-case-root.qpst", state(root="QUORVASTINE"))
     write(p, "load-no-declaration.qpst", state(declaration=False))
