@@ -7,7 +7,7 @@ source tools/install-deps.sh
 quorvastine_install_missing
 
 build=${QUORVASTINE_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+quorvastine_configure "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2 --target Quorvastine_VST3 Quorvastine_LV2 Quorvastine_Standalone quorvastine-render
 
 artefacts="$build/plugin/Quorvastine_artefacts/Release"

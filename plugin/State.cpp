@@ -12,10 +12,11 @@ const juce::Identifier stateType("Quorvastine");
 const juce::String modulationPrefix("modulations_");
 
 // A state is three levels deep; XML parsing recurses, so anything much deeper is refused before
-// it is parsed.
+// it is parsed. So is a processing instruction ("<?...?>") inside an element: the parser never gets
+// past one that text follows.
 constexpr int maxElementDepth = 16;
 
-bool nestsTooDeep(const juce::String& text)
+bool refusedBeforeParsing(const juce::String& text)
 {
     int depth = 0;
     auto p = text.getCharPointer();
@@ -27,12 +28,17 @@ bool nestsTooDeep(const juce::String& text)
         {
             const auto next = *p;
             if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > maxElementDepth)
+                depth = juce::jmax(0, depth - 1);
+            else if (next == '?')
+            {
+                if (depth > 0)
+                    return true;
+            }
+            else if (next != '!' && ++depth > maxElementDepth)
                 return true;
         }
         else if (c == '>' && previous == '/')
-            --depth;
+            depth = juce::jmax(0, depth - 1);
         previous = c;
     }
     return false;
@@ -49,12 +55,17 @@ juce::String unwrapStateChunk(const void* data, int sizeInBytes)
     const auto length = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
     if (length <= 0)
         return {};
-    return juce::String::fromUTF8(bytes + 8, juce::jmin(sizeInBytes - 8, length));
+    // Text that is not valid UTF-8 is no state this plug-in wrote, and the XML parser would step past
+    // the end of a sequence cut short, so it is refused here.
+    const auto textBytes = juce::jmin(sizeInBytes - 8, length);
+    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, textBytes))
+        return {};
+    return juce::String::fromUTF8(bytes + 8, textBytes);
 }
 
 juce::ValueTree parseStateXml(const juce::String& text, bool exactRoot)
 {
-    if (text.isEmpty() || nestsTooDeep(text))
+    if (text.isEmpty() || refusedBeforeParsing(text))
         return {};
 
     const auto xml = juce::parseXML(text);

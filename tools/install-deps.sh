@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running Quorvastine need, if any are missing.
-# Sourced by run.sh and test.sh.
+# Sourced by run.sh and test.sh, which also configure their builds with quorvastine_configure.
 set -euo pipefail
 
 quorvastine_packages=(
@@ -28,4 +28,11 @@ quorvastine_install_missing() {
     export DEBIAN_FRONTEND=noninteractive
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures a build folder with Ninja: quorvastine_configure DIR [CMAKE_ARGS...]
+quorvastine_configure() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@"
 }

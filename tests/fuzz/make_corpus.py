@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Writes the fuzz corpus: the nasty inputs that processor_fuzz_corpus_test replays in every build.
+
+corpus/state/ holds host chunks, corpus/preset/ preset file contents. A file whose name starts with
+"bad-" must leave a state that was set before exactly as it was; one starting with "load-" is a
+valid state that changes it. Run from this folder: python3 make_corpus.py
+"""
+import os
+import random
+import struct
+
+PARAMS = [("note_0", 60), ("note_1", -5), ("note_2", 12), ("key_tracking", 0), ("scale", 3),
+          ("scale_root", 2), ("level_0", -3), ("level_1", -9), ("level_2", -20), ("sub_level", -30),
+          ("noise_level", -50), ("filter_type", 1), ("filter_cut", 2500), ("filter_res", 40),
+          ("drive", 3), ("delay_time", 400), ("delay_feed", 30), ("delay_damp", 5000),
+          ("delay_mix", 20), ("reverb_size", 60), ("reverb_damp", 40), ("reverb_mix", 30),
+          ("output_level", -10), ("num_harmonics", 24), ("detune_1", 7), ("detune_2", -7)]
+
+
+def modulation(voice, amp, rate, name=None):
+    attrs = "".join(f' partial_amp_{k}="{amp(k)}" partial_mod_rate_{k}="{rate(k)}"' for k in range(32))
+    return f"<{name or f'modulations_{voice}'}{attrs}/>"
+
+
+def state(root="Quorvastine", params=None, modulations=None, declaration=True):
+    params = PARAMS if params is None else params
+    body = "".join(f'<PARAM id="{i}" value="{v}"/>' for i, v in params)
+    if modulations is None:
+        modulations = [modulation(v, lambda k: 0.5, lambda k: 0.01) for v in range(3)]
+    head = '<?xml version="1.0" encoding="UTF-8"?>\n' if declaration else ""
+    return f"{head}<{root}>{body}{''.join(modulations)}</{root}>"
+
+
+def chunk(text, length=None, magic=b"VC2!"):
+    data = text.encode("utf-8") if isinstance(text, str) else text
+    n = len(data) if length is None else length
+    return magic + struct.pack("<I", n & 0xFFFFFFFF) + data + b"\0"
+
+
+NON_NUMBERS = ["", " ", "abc", "nan", "NaN", "inf", "-inf", "1e999", "-1e999", "0x10", "12abc", "1,5",
+               "--1", ".", "+", "-", "e5", "1e", "1 2", "9" * 60]
+
+
+def non_numeric():
+    pick = lambda k: NON_NUMBERS[k % len(NON_NUMBERS)]
+    params = [(pid, NON_NUMBERS[i % len(NON_NUMBERS)]) for i, (pid, _) in enumerate(PARAMS)]
+    mods = [modulation(v, pick, lambda k: pick(k + 7)) for v in range(3)]
+    return state(params=params, modulations=mods)
+
+
+def odd_suffixes():
+    # Names close to the real ones that name no parameter, voice or partial; "modulations_2" is a
+    # real voice, but with no property that names a partial.
+    attrs = ' partial_amp_032="0.9" partial_amp_-1="0.9" partial_amp_32="0.9" partial_amp_1x="0.9"' \
+            ' partial_amp_="0.9" partial_mod_rate_01="0.15" partial_mod_rate_99="0.15"' \
+            ' PARTIAL_AMP_1="0.9" partial_amp_0.0="0.9"'
+    names = ["modulations_3", "modulations_00", "modulations_-0", "modulations_0x", "modulations_",
+             "Modulations_1", "modulations_10", "modulations_2"]
+    params = '<PARAM id="NOTE_0" value="30"/><PARAM id="note_0 " value="30"/>' \
+             '<PARAM id="note_00" value="30"/><PARAM value="30"/><param id="note_0" value="30"/>'
+    mods = "".join(f"<{name}{attrs}/>" for name in names)
+    return f'<?xml version="1.0" encoding="UTF-8"?>\n<Quorvastine>{params}{mods}</Quorvastine>'
+
+
+def other_root():
+    return state(root="Quorvastin")
+
+
+def duplicate_modulation():
+    first = modulation(0, lambda k: 0.25, lambda k: 0.05)
+    second = modulation(0, lambda k: 0.75, lambda k: 0.15)
+    return state(modulations=[first, second, second.replace("modulations_0", "modulations_1")])
+
+
+def out_of_range():
+    params = [(pid, ["1e38", "-1e38", "1e39", "-1e39", "3.4028235e38", "1e-45"][i % 6])
+              for i, (pid, _) in enumerate(PARAMS)]
+    mods = [modulation(v, lambda k: [5, -3, 1e300, -1e-300][k % 4], lambda k: [100, -1, 0, 1e-9][k % 4])
+            for v in range(3)]
+    return state(params=params, modulations=mods)
+
+
+# A processing instruction followed by text inside an element (the XML parser loops on it for ever).
+INSTRUCTION_IN_ELEMENT = '<?xml version="1.0"?>\n<Quorvastine><PARAM id="note_0" value="30"/><?x?>a</Quorvastine>'
+
+
+def deep_nesting():
+    return '<?xml version="1.0"?><Quorvastine>' + "<a>" * 20000
+
+
+def junk(seed, size):
+    rng = random.Random(seed)
+    return bytes(rng.randrange(256) for _ in range(size))
+
+
+def write(folder, name, data):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data.encode("utf-8") if isinstance(data, str) else data)
+
+
+def main():
+    full = state()
+    cut = full[: len(full) // 2]
+
+    s = "corpus/state"
+    write(s, "bad-empty.bin", b"")
+    write(s, "bad-header-only.bin", b"VC2!" + struct.pack("<I", 100))
+    write(s, "bad-truncated.bin", chunk(full)[: 8 + len(cut)])
+    write(s, "bad-wrong-magic.bin", chunk(full, magic=b"VC3!"))
+    write(s, "bad-negative-length.bin", chunk(full, length=-16))
+    write(s, "bad-zero-length.bin", chunk(full, length=0))
+    write(s, "bad-not-xml.bin", chunk("this is not XML { \"Quorvastine\": 1 }"))
+    write(s, "bad-other-root.bin", chunk(other_root()))
+    write(s, "bad-lower-case-root.bin", chunk(state(root="quorvastine")))
+    write(s, "bad-deep-nesting.bin", chunk(deep_nesting()))
+    write(s, "same-non-numeric.bin", chunk(non_numeric()))
+    write(s, "same-odd-suffixes.bin", chunk(odd_suffixes()))
+    write(s, "bad-junk.bin", junk(1, 700))
+    write(s, "bad-instruction-in-element.bin", chunk(INSTRUCTION_IN_ELEMENT))
+    # Text that ends in the middle of a four-byte UTF-8 sequence.
+    write(s, "bad-invalid-utf8.bin", chunk(b"<Quorvastine>\xf0\x9f"))
+    write(s, "bad-junk-after-header.bin", chunk(junk(2, 700)))
+    write(s, "load-full.bin", chunk(full))
+    write(s, "load-length-beyond-data.bin", chunk(full, length=len(full) + 5000))
+    write(s, "load-duplicate-modulation.bin", chunk(duplicate_modulation()))
+    write(s, "load-out-of-range.bin", chunk(out_of_range()))
+
+    p = "corpus/preset"
+    write(p, "bad-empty.qpst", b"")
+    write(p, "bad-truncated.qpst", cut)
+    write(p, "bad-host-chunk.qpst", chunk(full))
+    write(p, "bad-not-xml.qpst", "this is not XML { \"Quorvastine\": 1 }")
+    write(p, "bad-other-root.qpst", other_root())
+    write(p, "bad-deep-nesting.qpst", deep_nesting())
+    write(p, "same-non-numeric.qpst", non_numeric())
+    write(p, "same-odd-suffixes.qpst", odd_suffixes())
+    write(p, "bad-junk.qpst", junk(3, 700))
+    write(p, "bad-instruction-in-element.qpst", INSTRUCTION_IN_ELEMENT)
+    write(p, "load-full.qpst", full)
+    write(p, "load-upper-case-root.qpst", state(root="QUORVASTINE"))
+    write(p, "load-no-declaration.qpst", state(declaration=False))
+    write(p, "load-duplicate-modulation.qpst", duplicate_modulation())
+    write(p, "load-out-of-range.qpst", out_of_range())
+
+
+if __name__ == "__main__":
+    main()
