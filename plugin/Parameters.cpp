@@ -7,20 +7,10 @@ namespace quorvastine
 
 namespace
 {
-constexpr const char* scaleNames[numScales] = {"CHROMATIC",
-                                               "MAJOR",
-                                               "MINOR",
-                                               "HARMONIC MAJOR",
-                                               "HARMONIC MINOR",
-                                               "LOCRIAN",
-                                               "PYRAMID HEXATONIC",
-                                               "KUNG",
-                                               "HIRA_JOSHI",
-                                               "RITSU",
-                                               "MELA CITRAMBARI",
-                                               "RAGA BILWADALA",
-                                               "MAQAM HIJAZ",
-                                               "GNOSSIENNES"};
+constexpr const char* scaleNames[numScales] = {
+    "CHROMATIC",         "MAJOR",      "MINOR",      "HARMONIC MAJOR", "HARMONIC MINOR",  "LOCRIAN",
+    "PYRAMID HEXATONIC", "KUNG",       "HIRA_JOSHI", "RITSU",          "MELA CITRAMBARI", "RAGA BILWADALA",
+    "MAQAM HIJAZ",       "GNOSSIENNES"};
 
 constexpr const char* pitchClassNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -149,7 +139,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(juce::
         }
         case ParamKind::floatParam:
             layout.add(std::make_unique<juce::AudioParameterFloat>(
-                id, p.name, juce::NormalisableRange<float>(p.start, p.end, p.interval, p.skew), p.defaultValue,
+                id, p.name, juce::NormalisableRange<float>(p.start, p.end, p.interval, p.skew),
+                p.defaultValue,
                 juce::AudioParameterFloatAttributes().withLabel(p.label).withStringFromValueFunction(
                     [style](float v, int) { return formatParameterValue(style, v); })));
             break;

@@ -74,8 +74,7 @@ bool QuorvastineAudioProcessor::savePreset(const juce::File& target)
     juce::XmlElement::TextFormat format;
     format.customEncoding = "UTF-8";
     juce::TemporaryFile temporary(file);
-    if (!xml->writeTo(temporary.getFile(), format) ||
-        !temporary.overwriteTargetFileWithTemporary())
+    if (!xml->writeTo(temporary.getFile(), format) || !temporary.overwriteTargetFileWithTemporary())
         return false;
 
     currentPresetName = target.getFileNameWithoutExtension();

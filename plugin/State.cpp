@@ -154,7 +154,8 @@ void QuorvastineAudioProcessor::restoreState(juce::ValueTree tree)
     }
     for (int index = 0; index < parameterIds.size(); ++index)
         if (!mentioned[(size_t)index])
-            tree.appendChild(juce::ValueTree("PARAM", {{"id", parameterIds[index]}, {"value", raw(index)}}), nullptr);
+            tree.appendChild(juce::ValueTree("PARAM", {{"id", parameterIds[index]}, {"value", raw(index)}}),
+                             nullptr);
 
     extractModulationState(tree);
     parameters.replaceState(tree);

@@ -20,35 +20,41 @@ TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
     std::atomic<bool> finite{true};
     std::atomic<int> blocks{0};
 
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 256);
-        juce::MidiBuffer midi;
-        while (!stop.load())
+    std::thread audio(
+        [&]
         {
-            processor.processBlock(buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < 256; ++i)
-                    if (!std::isfinite(buffer.getSample(c, i)))
-                        finite = false;
-            ++blocks;
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                processor.processBlock(buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        if (!std::isfinite(buffer.getSample(c, i)))
+                            finite = false;
+                ++blocks;
+            }
+        });
 
-    std::thread state([&] {
-        for (int i = 0; i < 40; ++i)
+    std::thread state(
+        [&]
         {
-            juce::MemoryBlock block;
-            processor.getStateInformation(block);
-            const auto& chunk = (i % 2 == 0) ? foreign : block;
-            processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
-        }
-    });
+            for (int i = 0; i < 40; ++i)
+            {
+                juce::MemoryBlock block;
+                processor.getStateInformation(block);
+                const auto& chunk = (i % 2 == 0) ? foreign : block;
+                processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
+            }
+        });
 
-    std::thread randomizer([&] {
-        for (int i = 0; i < 200; ++i)
-            for (auto* engine : processor.engines)
-                engine->randomizePartials();
-    });
+    std::thread randomizer(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                for (auto* engine : processor.engines)
+                    engine->randomizePartials();
+        });
 
     state.join();
     randomizer.join();

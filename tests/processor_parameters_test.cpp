@@ -10,7 +10,10 @@ struct ProcessorFixture : ::testing::Test
     juce::ScopedJuceInitialiser_GUI juceInit;
     QuorvastineAudioProcessor processor;
 
-    juce::RangedAudioParameter& param(const juce::String& id) { return *processor.parameters.getParameter(id); }
+    juce::RangedAudioParameter& param(const juce::String& id)
+    {
+        return *processor.parameters.getParameter(id);
+    }
 
     juce::String textAt(const juce::String& id, float value)
     {
@@ -30,19 +33,45 @@ struct ParameterCase
 };
 
 const std::vector<ParameterCase> parameterCases = {
-    {"note_0", "Note 1", "int", 24, 84, 1, 1, 48, "", {{48, "C3"}, {60, "C4"}, {24, "C1"}, {84, "C6"}, {61, "C#4"}}},
+    {"note_0",
+     "Note 1",
+     "int",
+     24,
+     84,
+     1,
+     1,
+     48,
+     "",
+     {{48, "C3"}, {60, "C4"}, {24, "C1"}, {84, "C6"}, {61, "C#4"}}},
     {"note_1", "Note 2", "int", -24, 24, 1, 1, 0, "", {{24, "+24"}, {-24, "-24"}, {0, "0"}, {7, "+7"}}},
     {"note_2", "Note 3", "int", -24, 24, 1, 1, 0, "", {{-12, "-12"}}},
     {"key_tracking", "Key Tracking", "bool", 0, 1, 1, 1, 0, "", {}},
     {"scale", "Scale Root", "int", 0, 11, 1, 1, 0, "", {{0, "C"}, {1, "C#"}, {11, "B"}}},
-    {"scale_root", "Scale", "choice", 0, 13, 1, 1, 0, "", {{0, "CHROMATIC"}, {8, "HIRA_JOSHI"}, {13, "GNOSSIENNES"}}},
+    {"scale_root",
+     "Scale",
+     "choice",
+     0,
+     13,
+     1,
+     1,
+     0,
+     "",
+     {{0, "CHROMATIC"}, {8, "HIRA_JOSHI"}, {13, "GNOSSIENNES"}}},
     {"level_0", "Level 1", "float", -70, 0, 0.001f, 1.5f, -6, "dB", {{-6, "-6.000 dB"}, {0, "0.000 dB"}}},
     {"level_1", "Level 2", "float", -70, 0, 0.001f, 1.5f, -6, "dB", {}},
     {"level_2", "Level 3", "float", -70, 0, 0.001f, 1.5f, -6, "dB", {}},
     {"sub_level", "Sub Level", "float", -70, 0, 0.001f, 1.5f, -12, "dB", {{-12, "-12.000 dB"}}},
     {"noise_level", "Noise Level", "float", -70, 0, 0.001f, 1.5f, -70, "dB", {{-70, "-70.000 dB"}}},
     {"filter_type", "Filter Type", "choice", 0, 1, 1, 1, 0, "", {{0, "LPF"}, {1, "HPF"}}},
-    {"filter_cut", "Filter Cutoff", "float", 40, 18000, 1, 0.5f, 11000, "Hz",
+    {"filter_cut",
+     "Filter Cutoff",
+     "float",
+     40,
+     18000,
+     1,
+     0.5f,
+     11000,
+     "Hz",
      {{11000, "11000 Hz"}, {40, "40 Hz"}, {18000, "18000 Hz"}}},
     {"filter_res", "Filter Resonance", "float", 0, 100, 0.1f, 1, 0, "%", {{12.5f, "12 %"}, {13.5f, "14 %"}}},
     {"drive", "Drive", "float", 0, 24, 0.001f, 1.5f, 0, "dB", {{0, "0.000 dB"}}},
@@ -113,9 +142,9 @@ TEST_F(ProcessorFixture, FloatParametersSnapToTheirIntervals)
         const char* id;
         float in, expected;
     } cases[] = {
-        {"drive", 3.14159f, 3.142f},      {"level_0", -12.34567f, -12.346f}, {"filter_res", 12.34f, 12.3f},
-        {"delay_feed", 55.55f, 55.6f},   {"delay_mix", 0.04f, 0.0f},      {"filter_cut", 800.4f, 800.0f},
-        {"delay_time", 250.6f, 251.0f},  {"reverb_size", 33.3f, 33.0f},   {"output_level", 7.0f, 6.0f},
+        {"drive", 3.14159f, 3.142f},    {"level_0", -12.34567f, -12.346f}, {"filter_res", 12.34f, 12.3f},
+        {"delay_feed", 55.55f, 55.6f},  {"delay_mix", 0.04f, 0.0f},        {"filter_cut", 800.4f, 800.0f},
+        {"delay_time", 250.6f, 251.0f}, {"reverb_size", 33.3f, 33.0f},     {"output_level", 7.0f, 6.0f},
     };
     for (const auto& c : cases)
     {

@@ -127,7 +127,8 @@ TEST_F(PresetFixture, BadPresetFilesChangeNothing)
     EXPECT_EQ(processor.currentPresetName, "Init");
 
     // A well-formed preset whose values are all unusable loads, but changes no value.
-    folder.getChildFile("Unusable.qpst").replaceWithText(replaceAllNumbers(goodText.fromFirstOccurrenceOf("?>", false, false), "zz"));
+    folder.getChildFile("Unusable.qpst")
+        .replaceWithText(replaceAllNumbers(goodText.fromFirstOccurrenceOf("?>", false, false), "zz"));
     processor.loadPreset(folder.getChildFile("Unusable.qpst"));
     EXPECT_TRUE(snapshotOf(processor) == before);
 }

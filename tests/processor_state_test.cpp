@@ -115,14 +115,16 @@ TEST_F(StateFixture, PartialValuesAreLimitedAndNonFiniteOnesIgnored)
 
 TEST_F(StateFixture, ParameterValuesFollowTheFrameworkRules)
 {
-    const auto chunk = wrapText(R"(<Quorvastine><PARAM id="filter_cut" value="99999"/><PARAM id="drive"/>)"
-                                R"(<PARAM id="note_0" value="inf"/><PARAM id="no_such" value="1"/></Quorvastine>)");
+    const auto chunk =
+        wrapText(R"(<Quorvastine><PARAM id="filter_cut" value="99999"/><PARAM id="drive"/>)"
+                 R"(<PARAM id="note_0" value="inf"/><PARAM id="no_such" value="1"/></Quorvastine>)");
     setParameter(processor, "drive", 12.0f);
     setParameter(processor, "note_0", 70);
     setParameter(processor, "delay_time", 500);
     processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
 
-    const auto value = [this](const char* id) { return processor.parameters.getRawParameterValue(id)->load(); };
+    const auto value = [this](const char* id)
+    { return processor.parameters.getRawParameterValue(id)->load(); };
     EXPECT_EQ(value("filter_cut"), 18000.0f) << "limited to the range";
     EXPECT_EQ(value("drive"), 0.0f) << "no value: the default";
     EXPECT_EQ(value("note_0"), 70.0f) << "not finite: kept";
@@ -147,7 +149,8 @@ TEST_F(StateFixture, BadChunksChangeNothing)
     const auto body = foreignStateText().fromFirstOccurrenceOf("?>", false, false);
 
     std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
-    auto add = [&](std::string name, juce::MemoryBlock block) { cases.emplace_back(std::move(name), std::move(block)); };
+    auto add = [&](std::string name, juce::MemoryBlock block)
+    { cases.emplace_back(std::move(name), std::move(block)); };
 
     // Every cut into the text before its closing tag (the parser forgives a missing final '>').
     for (size_t length = 0; length + 1 + std::strlen("</Quorvastine>") < good.getSize(); ++length)
@@ -162,13 +165,15 @@ TEST_F(StateFixture, BadChunksChangeNothing)
     add("not XML", wrapText("this is not XML at all"));
     add("another root", wrapText(body.replace("Quorvastine", "Other")));
     add("lower-case root", wrapText(body.replace("Quorvastine", "quorvastine")));
-    add("deeply nested", wrapText("<Quorvastine>" + juce::String("<a>").repeatedString("<a>", 200000) + "</Quorvastine>"));
+    add("deeply nested",
+        wrapText("<Quorvastine>" + juce::String("<a>").repeatedString("<a>", 200000) + "</Quorvastine>"));
     add("non-numeric values", wrapText(replaceAllNumbers(body, "abc")));
     add("non-finite values", wrapText(replaceAllNumbers(body, "1e999")));
     add("huge values", wrapText(replaceAllNumbers(body, juce::String::repeatedString("9", 100000))));
     add("odd property suffixes",
-        wrapText(R"(<Quorvastine><modulations_0 partial_amp_32="0.5" partial_amp_-1="0.5" partial_amp_007="0.5" )"
-                 R"(partial_mod_rate_1x="0.1" partial_amp_1.0="0.2"/></Quorvastine>)"));
+        wrapText(
+            R"(<Quorvastine><modulations_0 partial_amp_32="0.5" partial_amp_-1="0.5" partial_amp_007="0.5" )"
+            R"(partial_mod_rate_1x="0.1" partial_amp_1.0="0.2"/></Quorvastine>)"));
 
     juce::Random random(1234);
     juce::MemoryBlock junk(10 * 1024 * 1024);
