@@ -2,7 +2,7 @@
 // set before, a "bad-..." file is refused and changes nothing, a "same-..." file is taken but leaves
 // every value as it was, and a "load-..." file changes the state. Every file, through either entry,
 // keeps all values within their ranges.
-#include "StateFixture.h"
+#include "ProcessorTestSupport.h"
 #include "fuzz/FuzzTargets.h"
 
 using namespace quorvastine::fuzz;
