@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/install-deps.sh
+# ccache may reuse objects from other checkouts of the project.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 quorvastine_install_missing
 
 build=${QUORVASTINE_BUILD_DIR:-build}
