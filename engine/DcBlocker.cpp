@@ -1,15 +1,15 @@
 #include "DcBlocker.h"
 
-void DcBlocker::prepare(const juce::dsp::ProcessSpec& spec)
+void DcBlocker::prepare(const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (float)spec.sampleRate;
+    sampleRate = (float)processSpec.sampleRate;
 
-    const auto c =
-        juce::dsp::IIR::Coefficients<double>::makeHighPass(spec.sampleRate, (double)cutoff, 0.70710677);
+    const auto c = juce::dsp::IIR::Coefficients<double>::makeHighPass(processSpec.sampleRate, (double)cutoff,
+                                                                      0.70710677);
     const auto* raw = c->getRawCoefficients(); // b0, b1, b2, a1, a2, normalised
     coefficients = {raw[0], raw[1], raw[2], raw[3], raw[4]};
 
-    states.resize(spec.numChannels);
+    states.resize(processSpec.numChannels);
     reset();
 }
 

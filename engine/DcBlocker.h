@@ -14,7 +14,7 @@ class DcBlocker
 public:
     DcBlocker() = default;
 
-    void prepare(const juce::dsp::ProcessSpec& spec);
+    void prepare(const juce::dsp::ProcessSpec& processSpec);
     void reset();
 
     template <typename ProcessContext> void process(const ProcessContext& context)

@@ -10,10 +10,10 @@ DelayAudioSource::DelayAudioSource(juce::AudioSource* inputSource, double maxDel
 
 DelayAudioSource::~DelayAudioSource() = default;
 
-void DelayAudioSource::prepareNode(const juce::dsp::ProcessSpec& spec)
+void DelayAudioSource::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
-    const auto blockSize = (int)spec.maximumBlockSize;
-    delayLine.prepare(spec);
+    const auto blockSize = (int)processSpec.maximumBlockSize;
+    delayLine.prepare(processSpec);
 
     wetBuffer.setSize(numChannels, blockSize + 16);
     mixBuffer.setSize(1, blockSize + 16);

@@ -34,7 +34,7 @@ public:
     float getMix() const { return mix.getTargetValue(); }
 
 protected:
-    void prepareNode(const juce::dsp::ProcessSpec& spec) override;
+    void prepareNode(const juce::dsp::ProcessSpec& processSpec) override;
     void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:

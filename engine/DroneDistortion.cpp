@@ -8,13 +8,13 @@ DroneDistortion::DroneDistortion(juce::AudioSource* inputSource)
     chain.get<shaperIndex>().functionToUse = [](float x) { return std::tanh(x); };
 }
 
-void DroneDistortion::prepareNode(const juce::dsp::ProcessSpec& spec)
+void DroneDistortion::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
     chain.get<preGainIndex>().setGainLinear(preGain);
     chain.get<driveGainIndex>().setRampDurationSeconds(rampSeconds);
     chain.get<shaperIndex>().functionToUse = [](float x) { return std::tanh(x); };
 
-    chain.prepare(spec);
+    chain.prepare(processSpec);
     chain.reset();
 }
 

@@ -36,7 +36,7 @@ public:
     };
 
 protected:
-    void prepareNode(const juce::dsp::ProcessSpec& spec) override;
+    void prepareNode(const juce::dsp::ProcessSpec& processSpec) override;
     void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:

@@ -5,16 +5,16 @@ DroneFilter::DroneFilter(juce::AudioSource* inputSource)
 {
 }
 
-void DroneFilter::prepareNode(const juce::dsp::ProcessSpec& spec)
+void DroneFilter::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
     lowPass.setMode(juce::dsp::LadderFilterMode::LPF24);
     lowPass.setDrive(ladderDrive);
-    lowPass.prepare(spec);
+    lowPass.prepare(processSpec);
     lowPass.reset();
 
     highPass.setMode(juce::dsp::LadderFilterMode::HPF24);
     highPass.setDrive(ladderDrive);
-    highPass.prepare(spec);
+    highPass.prepare(processSpec);
     highPass.reset();
 }
 

@@ -25,7 +25,7 @@ public:
     static constexpr float ladderDrive = 1.2f;
 
 protected:
-    void prepareNode(const juce::dsp::ProcessSpec& spec) override;
+    void prepareNode(const juce::dsp::ProcessSpec& processSpec) override;
     void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:

@@ -8,10 +8,10 @@ DroneMaster::DroneMaster(juce::AudioSource* inputSource)
 
 DroneMaster::~DroneMaster() = default;
 
-void DroneMaster::prepareNode(const juce::dsp::ProcessSpec& spec)
+void DroneMaster::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
     chain.get<gainIndex>().setRampDurationSeconds(gainRampSeconds);
-    chain.prepare(spec);
+    chain.prepare(processSpec);
     chain.reset();
 }
 

@@ -28,7 +28,7 @@ public:
     float outputDecibels = 0.0f;
 
 protected:
-    void prepareNode(const juce::dsp::ProcessSpec& spec) override;
+    void prepareNode(const juce::dsp::ProcessSpec& processSpec) override;
     void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:

@@ -16,10 +16,10 @@ void DronePartial::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
     // The oscillators' ramp buffers get the same 16-sample margin as the partial's own buffer, so a
     // block slightly longer than announced still stays inside them.
     const auto bufferSize = juce::jmax(0, samplesPerBlockExpected) + 16;
-    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)bufferSize, 1};
+    const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32)bufferSize, 1};
 
-    oscillator.prepare(spec);
-    modulator.prepare(spec);
+    oscillator.prepare(processSpec);
+    modulator.prepare(processSpec);
 
     // Whatever rate was set before preparation applies at once.
     appliedModulationRate = modulationRate.load(std::memory_order_relaxed);

@@ -8,15 +8,15 @@ FeedbackDelayLine::FeedbackDelayLine()
 {
 }
 
-void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& spec)
+void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (float)spec.sampleRate;
+    sampleRate = (float)processSpec.sampleRate;
 
-    const auto numChannels = (int)spec.numChannels;
+    const auto numChannels = (int)processSpec.numChannels;
     const auto length = (int)(sampleRate * maxDelaySeconds);
     if (length != buffer.getNumSamples() || numChannels != buffer.getNumChannels())
         buffer.setSize(numChannels, length);
-    delayTimeBuffer.setSize(1, (int)spec.maximumBlockSize + 16);
+    delayTimeBuffer.setSize(1, (int)processSpec.maximumBlockSize + 16);
 
     writePositions.resize((size_t)numChannels);
     dampingFilters.resize((size_t)numChannels);
@@ -31,7 +31,7 @@ void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& spec)
     // new length; the read position must stay inside the line.
     delayTime.setTargetValue(
         juce::jlimit(1.0f, juce::jmax(1.0f, (float)(length - 1)), delayTime.getTargetValue()));
-    delayTime.reset((int)std::floor(delayRampSeconds * spec.sampleRate));
+    delayTime.reset((int)std::floor(delayRampSeconds * processSpec.sampleRate));
     delayTimeBuffer.clear();
 
     std::fill(writePositions.begin(), writePositions.end(), 0);

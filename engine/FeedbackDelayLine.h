@@ -16,8 +16,9 @@ public:
     void setMaxDelaySeconds(float seconds) { maxDelaySeconds = seconds; }
     float getMaxDelaySeconds() const { return maxDelaySeconds; }
 
-    // Sizes the buffers for the spec and clears every state. Not for the audio thread.
-    void prepare(const juce::dsp::ProcessSpec& spec);
+    // Sizes the buffers for the sample rate, block size and channels, and clears every state. Not for the
+    // audio thread.
+    void prepare(const juce::dsp::ProcessSpec& processSpec);
 
     // The new delay time in milliseconds becomes the target of a linear glide of
     // floor(0.6 × sampleRate) samples; it is held between 1 sample and the line's length less one.

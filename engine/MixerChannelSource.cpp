@@ -5,10 +5,10 @@ MixerChannelSource::MixerChannelSource(juce::AudioSource* source)
 {
 }
 
-void MixerChannelSource::prepareNode(const juce::dsp::ProcessSpec& spec)
+void MixerChannelSource::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
     gain.setRampDurationSeconds(rampSeconds);
-    gain.prepare(spec);
+    gain.prepare(processSpec);
 }
 
 void MixerChannelSource::processNode(const juce::AudioSourceChannelInfo& info)

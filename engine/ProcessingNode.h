@@ -37,7 +37,7 @@ public:
 
 protected:
     // Prepares the node's own processing for {sampleRate, block size, 2 channels}.
-    virtual void prepareNode(const juce::dsp::ProcessSpec& spec) = 0;
+    virtual void prepareNode(const juce::dsp::ProcessSpec& processSpec) = 0;
     // Processes the range of the block in place, after the input has filled it.
     virtual void processNode(const juce::AudioSourceChannelInfo& info) = 0;
 
