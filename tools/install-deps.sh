@@ -10,6 +10,8 @@ quorvastine_packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev lilv-utils
     fonts-dejavu-core
+    # Source of resources/Roboto-Medium.ttf, which is compiled into the plug-in (never read at run time)
+    fonts-roboto-unhinted
 )
 
 quorvastine_install_missing() {
