@@ -221,13 +221,14 @@ TEST_F(ProcessorFixture, ExtraOutputChannelsAreCleared)
         EXPECT_EQ(buffer.getMagnitude(c, 0, 128), 0.0f) << "channel " << c;
 }
 
-TEST_F(ProcessorFixture, ProgramsAreASingleEmptyOne)
+TEST_F(ProcessorFixture, ProgramsAreASingleDefaultOne)
 {
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     processor.setCurrentProgram(5);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    for (int i : {0, 1, -1, 99})
+    EXPECT_EQ(processor.getProgramName(0), "Default");
+    for (int i : {1, -1, 99})
         EXPECT_EQ(processor.getProgramName(i), "");
     EXPECT_EQ(processor.getName(), "Quorvastine");
     EXPECT_TRUE(processor.acceptsMidi());
