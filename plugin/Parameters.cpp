@@ -17,6 +17,15 @@ constexpr const char* pitchClassNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#
 using K = ParamKind;
 using T = ValueText;
 
+// The framework's integer parameter reports itself as continuous, so hosts would sweep it like a
+// float; this one is stepped, one step per integer of its range.
+class SteppedIntParameter : public juce::AudioParameterInt
+{
+public:
+    using juce::AudioParameterInt::AudioParameterInt;
+    bool isDiscrete() const override { return true; }
+};
+
 } // namespace
 
 const std::array<ParameterInfo, ParamIndex::count> parameterTable = {{
@@ -118,8 +127,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(juce::
             if (customText)
                 attributes = attributes.withStringFromValueFunction(
                     [style](int v, int) { return formatParameterValue(style, (float)v); });
-            layout.add(std::make_unique<juce::AudioParameterInt>(id, p.name, (int)p.start, (int)p.end,
-                                                                 (int)p.defaultValue, attributes));
+            layout.add(std::make_unique<SteppedIntParameter>(id, p.name, (int)p.start, (int)p.end,
+                                                             (int)p.defaultValue, attributes));
             break;
         }
         case ParamKind::boolParam:

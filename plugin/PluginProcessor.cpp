@@ -16,10 +16,18 @@ using namespace quorvastine;
 
 // The framework's default buses (stereo in and out, both inactive), except that the output is
 // active from the start: hosts that respect a bus's default state would otherwise get no sound.
+// The LV2 build has no input at all: its wrapper turns every bus on, and LV2 hosts class a plug-in
+// with audio inputs as an effect rather than an instrument.
+juce::AudioProcessor::BusesProperties QuorvastineAudioProcessor::busesForThisFormat()
+{
+    BusesProperties buses;
+    if (juce::PluginHostType::getPluginLoadedAs() != wrapperType_LV2)
+        buses = buses.withInput("Input", juce::AudioChannelSet::stereo(), false);
+    return buses.withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
 QuorvastineAudioProcessor::QuorvastineAudioProcessor()
-    : juce::AudioProcessor(BusesProperties()
-                               .withInput("Input", juce::AudioChannelSet::stereo(), false)
-                               .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor(busesForThisFormat())
     , parameters(*this, nullptr, "Quorvastine", createParameterLayout(parameterIds))
 {
     trackedNote = 0;
@@ -68,6 +76,19 @@ void QuorvastineAudioProcessor::prepareToPlay(double sampleRate, int maximumExpe
     renderBuffer.clear();
     master->prepareToPlay(preparedBlockSize, sampleRate);
     trackedNote = 0;
+    announceParameterValues();
+}
+
+void QuorvastineAudioProcessor::announceParameterValues()
+{
+    // The LV2 wrapper tells its host a parameter's value only after the parameter has changed, so a
+    // host would otherwise never learn the values of a new instance or of a restored state. Each
+    // parameter is reported once more with its current value; the wrapper sends them all with the
+    // next block. Other formats read the values themselves and see no extra changes.
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
 }
 
 void QuorvastineAudioProcessor::releaseResources()

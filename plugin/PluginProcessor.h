@@ -42,7 +42,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // Hosts list the one program by this name. It stays fixed: the framework never tells a VST3 host
+    // that the program list changed, and writes the LV2 preset list once, at build time.
+    const juce::String getProgramName(int index) override { return index == 0 ? "Default" : juce::String(); }
     void changeProgramName(int, const juce::String&) override {}
 
     // The host chunk: the parameter state and every partial's character.
@@ -59,6 +61,10 @@ public:
     void loadPreset(const juce::File& file);
     bool savePreset(const juce::File& target);
     void resetToDefaults();
+
+    // LV2 only: reports every parameter's current value to the host again (after the instance is
+    // prepared and after a state is restored). Never called on the audio thread.
+    void announceParameterValues();
 
     // Copies every parameter value into the graph; called once per block on the audio thread.
     void applyParameters();
@@ -89,6 +95,7 @@ public:
     ScaleQuantizer scales;
 
 private:
+    static BusesProperties busesForThisFormat();
     void buildGraph();
     // Puts a parsed state tree into effect: the partials first, then the parameters.
     void restoreState(juce::ValueTree tree);

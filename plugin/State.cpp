@@ -104,7 +104,10 @@ void QuorvastineAudioProcessor::setStateInformation(const void* data, int sizeIn
 {
     auto tree = parseStateXml(unwrapStateChunk(data, sizeInBytes));
     if (tree.isValid())
+    {
         restoreState(tree);
+        announceParameterValues();
+    }
 }
 
 void QuorvastineAudioProcessor::appendModulationState(juce::ValueTree& tree)

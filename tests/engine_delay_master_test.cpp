@@ -375,13 +375,14 @@ TEST(MasterClipper, FollowsTheRationalTanhAfterTheOutputGain)
     {
         SCOPED_TRACE(testing::Message() << k.levelDb << " dB, x = " << k.x);
         // Silence until the gain ramp has finished, then a step: the high-pass passes the step's
-        // first sample scaled by c1, which shows the clipper's output before the high-pass.
+        // first sample scaled by c1, which shows the clipper's output before the high-pass. Beyond
+        // full scale (x = 10) the output is held at 1.
         const juce::int64 step = 8192;
         DroneMaster master(new SignalSource([&](juce::int64 n) { return n < step ? 0.0f : k.x; }));
         master.prepareToPlay(512, rate);
         master.setOutputDecibels(k.levelDb);
         const auto out = render(master, (int)step + 1, 512);
-        EXPECT_NEAR(out[0][(size_t)step] / c1, k.y, 5e-5);
+        EXPECT_NEAR(out[0][(size_t)step], juce::jlimit(-1.0, 1.0, k.y * c1), 5e-5);
         EXPECT_EQ(out[1][(size_t)step], out[0][(size_t)step]);
     }
 }
@@ -433,6 +434,27 @@ TEST(MasterLevel, ChangeLandsAfterExactlyTheRampLength)
         for (int j = ramp; j < ramp + 64; ++j) // …that has landed after exactly `ramp` samples
             ASSERT_NEAR(alternatingPart(j), clipped(j), 0.1 * step * a) << j;
         EXPECT_GT(alternatingPart(ramp - 2), clipped(ramp) + 0.3 * step * a); // still gliding
+    }
+}
+
+TEST(MasterCeiling, HoldsTheHighPassOvershootAtFullScale)
+{
+    // A full-scale square at +6 dB saturates the clipper, and each of its slow edges makes the 5 Hz
+    // high-pass overshoot towards 2. The output stays within ±1 and reaches it.
+    for (const double rate : {44100.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        const auto halfPeriod = (juce::int64)(0.5 * rate);
+        DroneMaster master(
+            new SignalSource([=](juce::int64 n) { return (n / halfPeriod) % 2 == 0 ? 1.0f : -1.0f; }));
+        master.prepareToPlay(512, rate);
+        master.setOutputDecibels(6.0f);
+        const auto out = render(master, (int)(4 * rate), 512);
+        float peak = 0.0f;
+        for (const auto& channel : out)
+            for (const auto y : channel)
+                peak = std::max(peak, std::abs(y));
+        EXPECT_EQ(peak, DroneMaster::ceiling);
     }
 }
 

@@ -1,22 +1,70 @@
 #!/usr/bin/env bash
-# The LV2 bundle as LV2 hosts discover it, read with lilv's lv2info.
+# The LV2 bundle as LV2 hosts discover it, read with lilv's lv2info, and the parameter descriptions
+# in its dsp.ttl. Works with or without the LV2 core data (Debian's lv2-dev) on the machine; with
+# it, the plug-in must also be classed as an instrument.
 # Usage: lv2_bundle_test.sh LV2_FOLDER URI
 set -euo pipefail
-folder=$1
+folder=$(cd "$1" && pwd)
 uri=$2
+ttl="$folder/Quorvastine.lv2/dsp.ttl"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
 command -v lv2info >/dev/null || fail "lv2info not found (Debian package lilv-utils)"
-export LV2_PATH=$folder
+core=/usr/lib/lv2
+if [ -f "$core/core.lv2/lv2core.ttl" ]; then
+    export LV2_PATH="$folder:$core"
+else
+    core=""
+    export LV2_PATH=$folder
+fi
 
 lv2ls | grep -qx "$uri" || fail "the plug-in $uri is not listed"
-info=$(lv2info "$uri")
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+info=$(lv2info "$uri" 2>"$errors") || fail "lv2info failed: $(cat "$errors")"
+if grep -qi "error" "$errors"; then fail "lilv reports: $(cat "$errors")"; fi
 
 grep -q "Name: *Quorvastine$" <<<"$info" || fail "name is not Quorvastine"
-outputs=$(awk '/Port [0-9]+:/{p=""} /AudioPort/{p="audio"} /OutputPort/{if(p=="audio") n++} END{print n+0}' <<<"$info")
+count_audio() {
+    awk -v dir="$1" '/Port [0-9]+:/{if(a&&d)n++; a=0; d=0} /#AudioPort/{a=1} $0 ~ "#" dir "Port"{d=1}
+        END{if(a&&d)n++; print n+0}' <<<"$info"
+}
+outputs=$(count_audio Output)
+inputs=$(count_audio Input)
 [ "$outputs" -eq 2 ] || fail "expected 2 audio outputs, found $outputs"
+[ "$inputs" -eq 0 ] || fail "an instrument takes no audio input, found $inputs"
 grep -q "atom#AtomPort" <<<"$info" || fail "no atom (MIDI) input port"
-grep -q "MidiEvent" "$folder/Quorvastine.lv2/dsp.ttl" || fail "the event input does not take MIDI"
+grep -q "MidiEvent" "$ttl" || fail "the event input does not take MIDI"
+if [ -n "$core" ]; then
+    grep -q "Class: *Instrument Plugin$" <<<"$info" || fail "not classed as an instrument: $(grep Class: <<<"$info")"
+fi
 
-echo "LV2 bundle OK: $uri, $outputs audio outputs, MIDI input"
+# Stepped parameters: integer-valued, and their menu values are the real values of their range,
+# one per whole number from the minimum to the maximum.
+stepped=$(awk '
+    function finish() {
+        if (name != "" && n > 0) {
+            if (!integer) { print "ERR " name " is not lv2:integer"; }
+            else if (n != max - min + 1 || first != min || last != max)
+                print "ERR " name " has " n " menu values from " first " to " last " for the range " min " to " max;
+            else print name;
+        }
+        name = ""; n = 0; integer = 0;
+    }
+    /^plug:/ { finish(); name = substr($1, 6) }
+    /lv2:minimum/ { min = $2 + 0 }
+    /lv2:maximum/ { max = $2 + 0 }
+    /lv2:portProperty/ && /lv2:integer/ { integer = 1 }
+    /rdf:value/ { v = $2 + 0; if (n == 0) first = v; last = v; n++ }
+    END { finish() }' "$ttl")
+if grep -q "^ERR" <<<"$stepped"; then fail "$(grep "^ERR" <<<"$stepped")"; fi
+for id in note_0 note_1 note_2 scale num_harmonics detune_1 detune_2 scale_root filter_type key_tracking; do
+    grep -qx "$id" <<<"$stepped" || fail "$id is not published as a stepped, integer parameter"
+done
+for id in filter_cut drive level_0; do
+    if grep -qx "$id" <<<"$stepped"; then fail "$id is continuous but published with steps"; fi
+done
+
+echo "LV2 bundle OK: $uri, $outputs audio outputs, no audio input, MIDI input," \
+    "$(wc -l <<<"$stepped") stepped parameters${core:+, classed as an instrument}"

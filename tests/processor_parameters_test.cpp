@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 struct ProcessorFixture : ::testing::Test
@@ -221,17 +223,68 @@ TEST_F(ProcessorFixture, ExtraOutputChannelsAreCleared)
         EXPECT_EQ(buffer.getMagnitude(c, 0, 128), 0.0f) << "channel " << c;
 }
 
-TEST_F(ProcessorFixture, ProgramsAreASingleEmptyOne)
+TEST_F(ProcessorFixture, ProgramsAreASingleDefaultOne)
 {
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     processor.setCurrentProgram(5);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    for (int i : {0, 1, -1, 99})
+    EXPECT_EQ(processor.getProgramName(0), "Default");
+    for (int i : {1, -1, 99})
         EXPECT_EQ(processor.getProgramName(i), "");
     EXPECT_EQ(processor.getName(), "Quorvastine");
     EXPECT_TRUE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());
     EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
+}
+
+TEST(ParameterAnnouncement, OnlyTheLv2BuildReportsUnchangedValuesAgain)
+{
+    // The LV2 wrapper tells its host a value only when the parameter reports a change, so that build
+    // reports every value once after preparation and after a state restore; other formats never do.
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    struct Counter : juce::AudioProcessorListener
+    {
+        std::map<int, float> reported;
+        int calls = 0;
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+        {
+            ++calls;
+            reported[index] = value;
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    for (const auto type : {juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3,
+                            juce::AudioProcessor::wrapperType_Standalone})
+    {
+        SCOPED_TRACE(juce::AudioProcessor::getWrapperTypeDescription(type));
+        juce::AudioProcessor::setTypeOfNextNewPlugin(type);
+        QuorvastineAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+        const auto expected = type == juce::AudioProcessor::wrapperType_LV2 ? 26 : 0;
+
+        Counter counter;
+        processor.addListener(&counter);
+        auto* cutoff = processor.parameters.getParameter("filter_cut");
+        cutoff->setValueNotifyingHost(cutoff->convertTo0to1(800.0f));
+        counter.calls = 0;
+        processor.setPlayConfigDetails(0, 2, 48000.0, 512);
+        processor.prepareToPlay(48000.0, 512);
+        EXPECT_EQ(counter.calls, expected);
+        if (expected > 0)
+        {
+            EXPECT_FLOAT_EQ(counter.reported[quorvastine::ParamIndex::filterCut], cutoff->getValue());
+            EXPECT_FLOAT_EQ(counter.reported[quorvastine::ParamIndex::note0],
+                            processor.parameters.getParameter("note_0")->getValue());
+        }
+
+        juce::MemoryBlock chunk;
+        processor.getStateInformation(chunk);
+        counter.calls = 0;
+        processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
+        EXPECT_EQ(counter.calls, expected);
+        processor.removeListener(&counter);
+    }
 }

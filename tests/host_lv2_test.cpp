@@ -1,0 +1,237 @@
+// The built LV2 plug-in, run as an LV2 host runs it: the ports it declares, and what a host learns
+// about the parameter values from the patch:Set messages on its notify port.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string pluginUri = QUORVASTINE_LV2_URI;
+constexpr int blockSize = 512;
+
+// The port layout of an instrument with a stereo output and no audio input.
+enum Port : uint32_t
+{
+    audioOutLeft,
+    audioOutRight,
+    eventsIn,
+    notifyOut,
+    latency,
+    freeWheeling,
+    enabled
+};
+
+struct UridMap
+{
+    std::vector<std::string> uris;
+
+    LV2_URID map(const char* uri)
+    {
+        for (size_t i = 0; i < uris.size(); ++i)
+            if (uris[i] == uri)
+                return (LV2_URID)(i + 1);
+        uris.emplace_back(uri);
+        return (LV2_URID)uris.size();
+    }
+    std::string unmap(LV2_URID urid) const { return urid >= 1 && urid <= uris.size() ? uris[urid - 1] : ""; }
+};
+
+struct LV2Host : ::testing::Test
+{
+    UridMap urids;
+    LV2_URID_Map mapFeatureData{&urids, [](LV2_URID_Map_Handle h, const char* uri)
+                                { return static_cast<UridMap*>(h)->map(uri); }};
+    const int32_t maxBlock = blockSize;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature{LV2_URID__map, &mapFeatureData};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, nullptr};
+    LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    const LV2_Feature* features[4]{&mapFeature, &optionsFeature, &boundedFeature, nullptr};
+
+    void* library = nullptr;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle instance = nullptr;
+
+    std::vector<float> left = std::vector<float>(blockSize), right = std::vector<float>(blockSize);
+    alignas(8) std::vector<uint8_t> input = std::vector<uint8_t>(4096);
+    std::vector<uint64_t> notify = std::vector<uint64_t>(65536 / 8);
+    float latencyValue = 0.0f, freeWheelingValue = 0.0f, enabledValue = 1.0f;
+
+    void SetUp() override
+    {
+        options = {{LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                    urids.map(LV2_ATOM__Int), &maxBlock},
+                   {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        optionsFeature.data = options.data();
+
+        library = dlopen(QUORVASTINE_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        const auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        descriptor = entry(0);
+        ASSERT_NE(descriptor, nullptr);
+        ASSERT_EQ(pluginUri, descriptor->URI);
+
+        instance = descriptor->instantiate(descriptor, 48000.0, QUORVASTINE_LV2_BUNDLE, features);
+        ASSERT_NE(instance, nullptr);
+        descriptor->connect_port(instance, audioOutLeft, left.data());
+        descriptor->connect_port(instance, audioOutRight, right.data());
+        descriptor->connect_port(instance, eventsIn, input.data());
+        descriptor->connect_port(instance, notifyOut, notify.data());
+        descriptor->connect_port(instance, latency, &latencyValue);
+        descriptor->connect_port(instance, freeWheeling, &freeWheelingValue);
+        descriptor->connect_port(instance, enabled, &enabledValue);
+        descriptor->activate(instance);
+    }
+
+    void TearDown() override
+    {
+        if (instance != nullptr)
+        {
+            descriptor->deactivate(instance);
+            descriptor->cleanup(instance);
+        }
+        if (library != nullptr)
+            dlclose(library);
+    }
+
+    // Runs one block with no input events; returns the parameter values announced on the notify
+    // port, by parameter ID, and how many patch:Set messages there were.
+    std::map<std::string, float> run(int* messages = nullptr)
+    {
+        auto* in = reinterpret_cast<LV2_Atom_Sequence*>(input.data());
+        in->atom.type = urids.map(LV2_ATOM__Sequence);
+        in->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        in->body = {};
+        auto* out = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
+        out->atom.type = urids.map(LV2_ATOM__Chunk);
+        out->atom.size = (uint32_t)(notify.size() * sizeof(uint64_t) - sizeof(LV2_Atom));
+
+        descriptor->run(instance, blockSize);
+
+        std::map<std::string, float> values;
+        int count = 0;
+        const auto patchSet = urids.map(LV2_PATCH__Set);
+        const auto property = urids.map(LV2_PATCH__property);
+        const auto value = urids.map(LV2_PATCH__value);
+        const auto floatType = urids.map(LV2_ATOM__Float);
+        LV2_ATOM_SEQUENCE_FOREACH(out, event)
+        {
+            if (event->body.type != urids.map(LV2_ATOM__Object))
+                continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+            if (object->body.otype != patchSet)
+                continue;
+            ++count;
+            const LV2_Atom* key = nullptr;
+            const LV2_Atom* number = nullptr;
+            lv2_atom_object_get(object, property, &key, value, &number, 0);
+            if (key == nullptr || number == nullptr || number->type != floatType)
+                continue;
+            const auto uri = urids.unmap(reinterpret_cast<const LV2_Atom_URID*>(key)->body);
+            values[uri.substr(pluginUri.size() + 1)] = reinterpret_cast<const LV2_Atom_Float*>(number)->body;
+        }
+        if (messages != nullptr)
+            *messages = count;
+        return values;
+    }
+
+    // Restores a state through the plug-in's state interface, as a host does when it opens a session.
+    LV2_State_Status restore(const juce::String& stateXml)
+    {
+        const auto* stateInterface =
+            static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
+        if (stateInterface == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(stateXml), chunk);
+        struct Stored
+        {
+            LV2_URID key, type;
+            std::string text;
+        } stored{urids.map((pluginUri + ":StateString").c_str()), urids.map(LV2_ATOM__String),
+                 chunk.toBase64Encoding().toStdString()};
+        const auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                                 uint32_t* flags) -> const void*
+        {
+            const auto* s = static_cast<const Stored*>(handle);
+            if (key != s->key)
+                return nullptr;
+            *size = s->text.size() + 1;
+            *type = s->type;
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return s->text.c_str();
+        };
+        const LV2_Feature* noFeatures[] = {nullptr};
+        return stateInterface->restore(instance, retrieve, &stored, 0, noFeatures);
+    }
+};
+} // namespace
+
+TEST_F(LV2Host, ANewInstanceAnnouncesEveryValueOnce)
+{
+    int messages = 0;
+    auto values = run(&messages);
+    EXPECT_EQ(messages, 26);
+    ASSERT_EQ(values.size(), 26u);
+    const std::map<std::string, float> defaults = {
+        {"note_0", 48},        {"note_1", 0},        {"scale_root", 0},     {"level_0", -6},
+        {"sub_level", -12},    {"noise_level", -70}, {"filter_cut", 11000}, {"delay_time", 250},
+        {"reverb_size", 80},   {"reverb_damp", 70},  {"reverb_mix", 50},    {"output_level", -6},
+        {"num_harmonics", 16}, {"detune_2", 0},      {"key_tracking", 0}};
+    for (const auto& [id, value] : defaults)
+        EXPECT_FLOAT_EQ(values[id], value) << id;
+
+    // Once known, unchanged values are not sent again.
+    run(&messages);
+    EXPECT_EQ(messages, 0);
+}
+
+TEST_F(LV2Host, ARestoredStateAnnouncesEveryValueAgain)
+{
+    run();
+    ASSERT_EQ(
+        restore("<Quorvastine><PARAM id=\"filter_cut\" value=\"800\"/><PARAM id=\"note_0\" value=\"57\"/>"
+                "<PARAM id=\"scale_root\" value=\"13\"/></Quorvastine>"),
+        LV2_STATE_SUCCESS);
+    int messages = 0;
+    auto values = run(&messages);
+    EXPECT_EQ(messages, 26); // the unchanged values too: the host may not have read them before
+    EXPECT_FLOAT_EQ(values["filter_cut"], 800);
+    EXPECT_FLOAT_EQ(values["note_0"], 57);
+    EXPECT_FLOAT_EQ(values["scale_root"], 13);
+    EXPECT_FLOAT_EQ(values["reverb_size"], 80);
+
+    run(&messages);
+    EXPECT_EQ(messages, 0);
+}
+
+TEST_F(LV2Host, PlaysStereoWithoutAudioInput)
+{
+    for (int block = 0; block < 40; ++block)
+        run();
+    float peak = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i)
+        peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+    EXPECT_GT(peak, 0.001f);
+    EXPECT_LE(peak, 1.0f);
+}
