@@ -10,6 +10,7 @@ quorvastine_packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev lilv-utils
     fonts-dejavu-core
+    xvfb xauth
 )
 
 quorvastine_install_missing() {
