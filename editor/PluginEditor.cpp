@@ -30,10 +30,10 @@ void removeDefaultLook(juce::LookAndFeel& look)
 }
 } // namespace
 
-QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor)
-    , audioProcessor(processor)
-    , mainComponent(processor)
+QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudioProcessor& owner)
+    : juce::AudioProcessorEditor(owner)
+    , audioProcessor(owner)
+    , mainComponent(owner)
 {
     look.setKnobImages(
         juce::Drawable::createFromImageData(BinaryData::knob_back_svg, BinaryData::knob_back_svgSize),
@@ -45,8 +45,9 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
     setLookAndFeel(&look);
 
     const auto controlBackground = palette->panelBackground.withMultipliedBrightness(0.7f);
-    for (const int id : {juce::Slider::backgroundColourId, juce::PopupMenu::backgroundColourId,
-                         juce::TextButton::buttonColourId, juce::ComboBox::backgroundColourId})
+    for (const int id :
+         std::initializer_list<int>{juce::Slider::backgroundColourId, juce::PopupMenu::backgroundColourId,
+                                    juce::TextButton::buttonColourId, juce::ComboBox::backgroundColourId})
         look.setColour(id, controlBackground);
 
     addAndMakeVisible(mainComponent);

@@ -15,7 +15,7 @@ class QuorvastineAudioProcessor;
 class QuorvastineAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::ChangeListener
 {
 public:
-    explicit QuorvastineAudioProcessorEditor(QuorvastineAudioProcessor& processor);
+    explicit QuorvastineAudioProcessorEditor(QuorvastineAudioProcessor& owner);
     ~QuorvastineAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;

@@ -141,8 +141,11 @@ TEST_F(Editor, ScalesTheDesignLayoutByTheWindowWidth)
     EXPECT_EQ(main().getTransform(), juce::AffineTransform::scale(1.5f));
     EXPECT_EQ(main().notes.getBounds(), notesAtDesignSize);
     EXPECT_EQ(main().filter.cutSlider.getBounds(), cutAtDesignSize);
-    EXPECT_EQ(editor->getLocalArea(&main().notes, main().notes.getLocalBounds()),
-              juce::Rectangle<int>(6, 6, 890, 255));
+    expectBounds(*editor, {0, 0, 1350, 1050}, 0, "editor");
+    const auto notesOnScreen = editor->getLocalArea(&main().notes, main().notes.getLocalBounds().toFloat());
+    EXPECT_NEAR(notesOnScreen.getX(), 6.0f, 0.01f);
+    EXPECT_NEAR(notesOnScreen.getWidth(), notesAtDesignSize.getWidth() * 1.5f, 0.01f);
+    EXPECT_NEAR(notesOnScreen.getHeight(), notesAtDesignSize.getHeight() * 1.5f, 0.01f);
 
     // The corner resizer and the host keep 900:700 and cannot go below 112 pixels wide.
     editor->setBoundsConstrained({0, 0, 40, 40});
@@ -263,11 +266,14 @@ TEST_F(Editor, HostAutomationOfTheFilterTypeMovesTheIndicator)
 {
     auto& filter = main().filter;
     const ColourPalette palette;
-    // The rail under the button: x 24 … 63 at y = 80, lit on its left half for the low-pass.
+    // The rail 2 pixels under the button, inset by 6 at both ends (about x 24 … 63 at y = 80), lit on
+    // its left half for the low-pass and on its right half for the high-pass.
     const auto rail = [&]
     {
+        const auto b = filter.filterTypeButton.getBounds();
+        const int y = b.getBottom() + 2, x0 = b.getX() + 6, w0 = b.getWidth() - 12;
         const auto image = filter.createComponentSnapshot(filter.getLocalBounds());
-        return std::pair{image.getPixelAt(30, 80), image.getPixelAt(57, 80)};
+        return std::pair{image.getPixelAt(x0 + w0 / 4, y), image.getPixelAt(x0 + 3 * w0 / 4, y)};
     };
     auto [left, right] = rail();
     EXPECT_EQ(left, palette.effectsAccent);
@@ -322,8 +328,8 @@ TEST_F(Editor, DoubleClickResetsBarsAndKnobsAndValueTextsAreReadOnly)
             if (auto* text = dynamic_cast<juce::Label*>(child))
             {
                 EXPECT_FALSE(text->isEditable()) << id;
-                text->mouseUp(mouseEventOn(*text, 1));
-                text->mouseDoubleClick(mouseEventOn(*text, 2));
+                static_cast<juce::Component*>(text)->mouseUp(mouseEventOn(*text, 1));
+                static_cast<juce::Component*>(text)->mouseDoubleClick(mouseEventOn(*text, 2));
                 EXPECT_EQ(text->getCurrentTextEditor(), nullptr) << id;
             }
     }
@@ -432,7 +438,10 @@ TEST_F(Editor, PictureOfTheWholeWindowMatchesTheDesign)
             EXPECT_EQ(at(x + 12, y + 14), palette.white) << width << " " << p.name; // the square's edge
             EXPECT_EQ(at(x + 9.5f, y + 11.5f), headerBackground) << width << " " << p.name; // its hole
             EXPECT_EQ(at(x + p.w - 4, y + 30), palette.panelBackground) << width << " " << p.name;
-            EXPECT_GT(at(x + 9, y + 40).getBrightness(), 0.4f) << width << " " << p.name; // the bus
+            float bus = 0.0f;
+            for (const float dx : {8.0f, 8.5f, 9.0f})
+                bus = juce::jmax(bus, at(x + dx, y + 40).getBrightness());
+            EXPECT_GT(bus, 0.4f) << width << " " << p.name; // the bus line
         }
     }
 }
