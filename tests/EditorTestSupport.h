@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <malloc.h>
 
 #include <cstdlib>
 #include <string>
@@ -48,12 +47,6 @@ inline void runMessageLoop(int milliseconds)
 // Makes the window-manager atoms that a bare X server (no window manager) lacks; call before the
 // framework opens the display. In WindowManagerAtoms.cpp, for the tests that open windows.
 void makeWindowManagerAtoms();
-
-// Bytes of heap in use by this process.
-inline size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
 
 inline juce::MouseEvent mouseEventOn(juce::Component& target, int numberOfClicks,
                                      juce::ModifierKeys modifiers = {})

@@ -10,6 +10,17 @@
 #include <cmath>
 #include <thread>
 
+#include <malloc.h>
+
+namespace
+{
+// Bytes of heap in use by this process.
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+} // namespace
+
 TEST(EditorWindow, OpensAndClosesFiftyTimesWhileAudioRunsAndKeepsNothing)
 {
     makeWindowManagerAtoms();
