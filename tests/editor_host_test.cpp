@@ -9,6 +9,8 @@
 #include <cmath>
 #include <thread>
 
+#include <malloc.h>
+
 namespace
 {
 struct HostedEditor : ::testing::Test
@@ -104,6 +106,7 @@ TEST_F(HostedEditor, OpensAndClosesFiftyTimesWhileAudioRuns)
             }
         });
 
+    size_t heapAfterWarmUp = 0;
     for (int i = 0; i < 50; ++i)
     {
         auto editor = openEditor();
@@ -115,6 +118,8 @@ TEST_F(HostedEditor, OpensAndClosesFiftyTimesWhileAudioRuns)
         runMessageLoop(70); // at least one tick of the editor's timer
         editor.reset();
         runMessageLoop(10);
+        if (i == 9)
+            heapAfterWarmUp = mallinfo2().uordblks;
     }
     running = false;
     audio.join();
@@ -122,4 +127,8 @@ TEST_F(HostedEditor, OpensAndClosesFiftyTimesWhileAudioRuns)
     EXPECT_GT(blocks.load(), 50);
     EXPECT_TRUE(clean);
     EXPECT_EQ(plugin->getActiveEditor(), nullptr);
+    // An editor holds a few hundred kilobytes (its look and typeface, pictures, panels and window):
+    // forty more openings that each kept even a part of that would show here.
+    const auto growth = (long)mallinfo2().uordblks - (long)heapAfterWarmUp;
+    EXPECT_LT(growth, 1024L * 1024) << growth << " bytes more in use after forty more openings";
 }

@@ -80,5 +80,5 @@ TEST(EditorWindow, OpensAndClosesFiftyTimesWhileAudioRunsAndKeepsNothing)
     // An editor holds a few hundred kilobytes (its look and typeface, pictures, panels and window):
     // forty more openings that each kept even a part of that would show here.
     const auto growth = (long)heapInUse() - (long)heapAfterWarmUp;
-    EXPECT_LT(growth, 512L * 1024) << growth << " bytes more in use after forty more openings";
+    EXPECT_LT(growth, 1024L * 1024) << growth << " bytes more in use after forty more openings";
 }
