@@ -28,12 +28,6 @@ void removeDefaultLook(juce::LookAndFeel& look)
     auto& looks = openEditorLooks();
     looks.erase(std::remove(looks.begin(), looks.end(), &look), looks.end());
     juce::LookAndFeel::setDefaultLookAndFeel(looks.empty() ? nullptr : looks.back());
-
-    // The framework's font and glyph caches keep the typefaces of closed editors alive, each
-    // look having its own; with no editor left open they are let go, so that opening and closing
-    // the window again and again does not pile them up.
-    if (looks.empty())
-        juce::Typeface::clearTypefaceCache();
 }
 } // namespace
 
