@@ -12,6 +12,8 @@ quorvastine_packages=(
     fonts-dejavu-core
     # Source of resources/Roboto-Medium.ttf, which is compiled into the plug-in (never read at run time)
     fonts-roboto-unhinted
+    # A virtual display for the tests that open windows
+    xvfb xauth
 )
 
 quorvastine_install_missing() {
