@@ -12,11 +12,26 @@ bool isBipolar(const juce::Component& component)
 }
 
 constexpr float fullTurn = juce::MathConstants<float>::twoPi;
+
+// One copy of the embedded font for the whole process. The renderer's glyph cache keeps the
+// typefaces it has drawn with after a look is gone, so a typeface of each look's own would pile up,
+// one copy of the font for every opening of the window. This one lives until JUCE shuts down.
+class EmbeddedTypeface : private juce::DeletedAtShutdown
+{
+public:
+    ~EmbeddedTypeface() override { clearSingletonInstance(); }
+
+    const juce::Typeface::Ptr typeface{juce::Typeface::createSystemTypefaceFor(
+        BinaryData::RobotoMedium_ttf, static_cast<size_t>(BinaryData::RobotoMedium_ttfSize))};
+
+    JUCE_DECLARE_SINGLETON(EmbeddedTypeface, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON(EmbeddedTypeface)
 } // namespace
 
 PolvaneWorksLook::PolvaneWorksLook()
-    : typeface(juce::Typeface::createSystemTypefaceFor(BinaryData::RobotoMedium_ttf,
-                                                       static_cast<size_t>(BinaryData::RobotoMedium_ttfSize)))
+    : typeface(EmbeddedTypeface::getInstance()->typeface)
 {
     // Fonts resolved before this look existed would otherwise keep the system's typeface.
     juce::Typeface::clearTypefaceCache();

@@ -190,7 +190,7 @@ TEST_F(LookTest, EveryFontRequestComesOutAsTheEmbeddedRobotoMedium)
     }
 }
 
-TEST(LookFonts, EachLookMakesAnIdenticalTypefaceOfItsOwnAndLeavesNoneBehind)
+TEST(LookFonts, EveryLookSharesOneTypefaceAndOnlyLooksResolveToIt)
 {
     // A font resolved before any look exists, as a host's own window might.
     ASSERT_NE(juce::Font(15.0f).getTypefacePtr(), nullptr);
@@ -224,7 +224,8 @@ TEST(LookFonts, EachLookMakesAnIdenticalTypefaceOfItsOwnAndLeavesNoneBehind)
         }
         else
         {
-            EXPECT_NE(typeface, first);
+            // Reopening the window must not make another copy of the font.
+            EXPECT_EQ(typeface, first);
             EXPECT_TRUE(outline == firstOutline);
         }
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
