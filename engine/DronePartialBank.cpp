@@ -1,0 +1,163 @@
+// The partial bank's inner loop is compiled once per vector instruction set and chosen at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "DronePartialBank.cpp"
+#include <hwy/foreach_target.h> // must come before highway.h
+
+#include <hwy/highway.h>
+
+#include "DronePartialBank.h"
+
+#include <algorithm>
+#include <cstddef>
+
+HWY_BEFORE_NAMESPACE();
+namespace dronesine
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Renders numSamples samples of numLanes lanes (the lanes beyond numLanes, up to the next multiple of the
+// vector width, must hold zero increment and gain) and adds their per-sample sum into out. Phases are
+// advanced in place; peaks take the largest magnitude each lane reaches. scratch holds
+// numSamples x 16 floats.
+void RenderLanes(std::uint32_t* HWY_RESTRICT phases, const std::uint32_t* HWY_RESTRICT increments,
+                 const float* HWY_RESTRICT gains, const float* HWY_RESTRICT slopes,
+                 const float* HWY_RESTRICT positions, float* HWY_RESTRICT peaks, size_t numLanes,
+                 float* HWY_RESTRICT out, size_t numSamples, float* HWY_RESTRICT scratch)
+{
+    const hn::CappedTag<float, 16> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const size_t lanes = hn::Lanes(df);
+
+    const auto signBit = hn::Set(du, 0x80000000u);
+    const auto toCycles = hn::Set(df, 1.0f / 4294967296.0f);
+    const auto half = hn::Set(df, 0.5f);
+    const auto one = hn::Set(df, 1.0f);
+    const auto k1 = hn::Set(df, c1), k3 = hn::Set(df, c3), k5 = hn::Set(df, c5), k7 = hn::Set(df, c7);
+
+    for (size_t first = 0; first < numLanes; first += lanes)
+    {
+        auto phase = hn::Load(du, phases + first);
+        const auto increment = hn::Load(du, increments + first);
+        const auto gain = hn::Load(df, gains + first);
+        const auto slope = hn::Load(df, slopes + first);
+        auto position = hn::Load(df, positions + first);
+        auto peak = hn::Load(df, peaks + first);
+
+        float* sum = scratch;
+        for (size_t i = 0; i < numSamples; ++i, sum += lanes)
+        {
+            // The phase as a signed fraction of a cycle, half a cycle back: x in [-0.5, 0.5).
+            const auto x = hn::Mul(hn::ConvertTo(df, hn::BitCast(di, hn::Xor(phase, signBit))), toCycles);
+            const auto a = hn::Abs(x);
+            const auto r = hn::CopySignToAbs(hn::Min(a, hn::Sub(half, a)), x);
+            const auto r2 = hn::Mul(r, r);
+            const auto sine = hn::Mul(r, hn::MulAdd(hn::MulAdd(hn::MulAdd(k7, r2, k5), r2, k3), r2, k1));
+
+            const auto value = hn::Mul(sine, hn::MulAdd(slope, position, gain));
+            hn::Store(first == 0 ? value : hn::Add(hn::Load(df, sum), value), df, sum);
+            peak = hn::Max(peak, hn::Abs(value));
+
+            phase = hn::Add(phase, increment);
+            position = hn::Add(position, one);
+        }
+
+        hn::Store(phase, du, phases + first);
+        hn::Store(peak, df, peaks + first);
+    }
+
+    const float* sum = scratch;
+    for (size_t i = 0; i < numSamples; ++i, sum += lanes)
+        out[i] += hn::GetLane(hn::SumOfLanes(df, hn::Load(df, sum)));
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace dronesine
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace dronesine
+{
+HWY_EXPORT(RenderLanes);
+} // namespace dronesine
+
+void DronePartialBank::loadLane(int lane, const DronePartial& partial)
+{
+    const auto amplitude = amplitudes[lane];
+    gains[lane] = amplitude * partial.segmentStartValue;
+    slopes[lane] =
+        amplitude * ((partial.segmentEndValue - partial.segmentStartValue) / (float)partial.segmentLength);
+    positions[lane] = (float)partial.segmentPosition;
+}
+
+void DronePartialBank::render(DronePartial* const* partials, int count, float* out, int numSamples,
+                              float* peaks, float* modulatorOut)
+{
+    count = std::min(count, maxPartials);
+    if (count <= 0 || numSamples <= 0)
+        return;
+
+    for (int lane = 0; lane < count; ++lane)
+    {
+        auto& partial = *partials[lane];
+        partial.finishSegmentIfDone();
+        amplitudes[lane] = partial.amplitude.load(std::memory_order_relaxed);
+        phases[lane] = partial.phase;
+        increments[lane] = partial.increment;
+        peakValues[lane] = 0.0f;
+        loadLane(lane, partial);
+    }
+    // Lanes past the last partial, up to the vector width, render silence.
+    for (int lane = count; lane < maxPartials; ++lane)
+    {
+        phases[lane] = increments[lane] = 0;
+        gains[lane] = slopes[lane] = positions[lane] = peakValues[lane] = 0.0f;
+    }
+
+    // The block runs in spans that end where the first lane reaches the end of its control segment.
+    constexpr int maxSpan = DronePartial::modulatorControlInterval;
+    alignas(64) float scratch[maxSpan * 16];
+
+    for (int done = 0; done < numSamples;)
+    {
+        auto span = std::min(numSamples - done, maxSpan);
+        for (int lane = 0; lane < count; ++lane)
+            span = std::min(span, partials[lane]->segmentLength - partials[lane]->segmentPosition);
+
+        HWY_DYNAMIC_DISPATCH(dronesine::RenderLanes)
+        (phases, increments, gains, slopes, positions, peakValues, (size_t)count, out + done, (size_t)span,
+         scratch);
+
+        if (modulatorOut != nullptr && count == 1)
+            for (int i = 0; i < span; ++i)
+                modulatorOut[done + i] = gains[0] + slopes[0] * (positions[0] + (float)i);
+
+        done += span;
+        for (int lane = 0; lane < count; ++lane)
+        {
+            auto& partial = *partials[lane];
+            partial.segmentPosition += span;
+            if (partial.segmentPosition >= partial.segmentLength)
+            {
+                partial.finishSegmentIfDone();
+                loadLane(lane, partial);
+            }
+            else
+            {
+                positions[lane] += (float)span;
+            }
+        }
+    }
+
+    for (int lane = 0; lane < count; ++lane)
+    {
+        partials[lane]->phase = phases[lane];
+        if (peaks != nullptr)
+            peaks[lane] = peakValues[lane];
+    }
+}
+
+#endif // HWY_ONCE
