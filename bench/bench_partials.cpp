@@ -1,14 +1,22 @@
-// Rendering cost of the partials: three voices of 32 harmonics (96 partials) at 48 kHz, block 512,
-// each partial into its own buffer and summed into the voice, as a voice renders them.
+// Rendering cost of the partials: three voices of 32 harmonics (96 partials) at 48 kHz, block 512.
+// Two banks in the same run: the vectorised bank the voices use (all partials of a voice rendered
+// together, with their peak levels), and the reference bank of two juce::dsp::Oscillators per partial
+// (each partial into its own buffer, then summed into the voice, with its peak level). The last line
+// printed gives the ratio between them.
 // The figure to read is ns_per_partial_sample: nanoseconds per partial per sample (the library prints
 // inverted rates with an "s" suffix; the number itself is in nanoseconds).
 
 #include "DronePartial.h"
+#include "DronePartialBank.h"
+#include "ReferencePartial.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -17,11 +25,16 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int partialsPerVoice = 32;
 constexpr std::array<float, 3> fundamentals{110.0f, 138.59f, 164.81f}; // A2, C#3, E3
+constexpr int numPartials = partialsPerVoice * (int)fundamentals.size();
 
-struct Bank
+float nextRate(float rate)
 {
-    explicit Bank(bool glide)
-        : gliding(glide)
+    return rate == 0.1f ? 0.2f : 0.1f;
+}
+
+struct VectorisedBank
+{
+    VectorisedBank()
     {
         juce::Random random(1);
         for (const auto fundamental : fundamentals)
@@ -35,42 +48,141 @@ struct Bank
             }
     }
 
-    void render()
+    void render(bool gliding)
     {
         voice.clear();
-        for (auto& partial : partials)
+        for (size_t v = 0; v < fundamentals.size(); ++v)
         {
-            if (gliding) // a fresh target every block keeps every modulator on its ramp
-                partial->setModulationRate(partial->getModulationRate() == 0.1f ? 0.2f : 0.1f);
-            partial->getNextAudioBlock({&partialBuffer, 0, blockSize});
-            voice.addFrom(0, 0, partialBuffer, 0, 0, blockSize);
+            std::array<DronePartial*, partialsPerVoice> members;
+            for (int i = 0; i < partialsPerVoice; ++i)
+            {
+                auto& partial = *partials[v * partialsPerVoice + (size_t)i];
+                if (gliding) // a fresh target every block keeps every modulator on its ramp
+                    partial.setModulationRate(nextRate(partial.getModulationRate()));
+                partial.applyPendingModulationRate();
+                members[(size_t)i] = &partial;
+            }
+            bank.render(members.data(), partialsPerVoice, voice.getWritePointer(0), blockSize, levels.data());
         }
     }
 
     std::vector<std::unique_ptr<DronePartial>> partials;
-    juce::AudioBuffer<float> partialBuffer{1, blockSize + 16};
+    DronePartialBank bank;
+    std::array<float, partialsPerVoice> levels{};
     juce::AudioBuffer<float> voice{1, blockSize};
-    bool gliding = false;
 };
 
-void renderBank(benchmark::State& state)
+struct ReferenceBank
 {
-    Bank bank(state.range(0) != 0);
+    ReferenceBank()
+    {
+        juce::Random random(1);
+        for (const auto fundamental : fundamentals)
+            for (int i = 0; i < partialsPerVoice; ++i)
+            {
+                auto partial = std::make_unique<ReferencePartial>();
+                partial->setModulationRate(0.0001f + 0.1999f * random.nextFloat());
+                partial->setAmplitude(random.nextFloat());
+                partial->prepare(blockSize, sampleRate);
+                partial->setFrequency(fundamental * (float)(i + 1));
+                partials.push_back(std::move(partial));
+            }
+    }
+
+    void render(bool gliding)
+    {
+        voice.clear();
+        size_t k = 0;
+        for (auto& partial : partials)
+        {
+            if (gliding)
+                partial->setModulationRate(nextRate(partial->getModulationRate()));
+            partial->render(partialBuffer, blockSize);
+            levels[k++ % partialsPerVoice] = partialBuffer.getMagnitude(0, 0, blockSize);
+            voice.addFrom(0, 0, partialBuffer, 0, 0, blockSize);
+        }
+    }
+
+    std::vector<std::unique_ptr<ReferencePartial>> partials;
+    std::array<float, partialsPerVoice> levels{};
+    juce::AudioBuffer<float> partialBuffer{1, blockSize + 16};
+    juce::AudioBuffer<float> voice{1, blockSize};
+};
+
+template <typename Bank> void renderBank(benchmark::State& state)
+{
+    Bank bank;
+    const auto gliding = state.range(0) != 0;
     for (auto _ : state)
     {
-        bank.render();
+        bank.render(gliding);
         benchmark::DoNotOptimize(bank.voice.getReadPointer(0));
         benchmark::ClobberMemory();
     }
 
-    const auto partialSamples = (double)bank.partials.size() * blockSize;
+    const auto partialSamples = (double)numPartials * blockSize;
     state.SetItemsProcessed(state.iterations() * (juce::int64)partialSamples);
     state.counters["ns_per_partial_sample"] = benchmark::Counter(
         partialSamples * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// Prints the usual table, then the reference bank's time over the vectorised bank's for each case.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            const auto found = run.counters.find("ns_per_partial_sample");
+            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
+                figures[run.benchmark_name()] = found->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto* arg : {"0", "1"})
+        {
+            const auto vectorised = figures.find(std::string("vectorisedBank/") + arg);
+            const auto reference = figures.find(std::string("referenceBank/") + arg);
+            if (vectorised != figures.end() && reference != figures.end() && vectorised->second > 0.0)
+                std::printf(
+                    "%s modulators: vectorised bank %.3f ns, reference bank %.3f ns per partial-sample, "
+                    "ratio %.1f\n",
+                    arg[0] == '0' ? "steady" : "gliding", vectorised->second, reference->second,
+                    reference->second / vectorised->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> figures;
+};
+
+void vectorisedBank(benchmark::State& state)
+{
+    renderBank<VectorisedBank>(state);
+}
+
+void referenceBank(benchmark::State& state)
+{
+    renderBank<ReferenceBank>(state);
+}
 } // namespace
 
 // Argument 0: steady modulators (the usual case); 1: every modulator gliding to a new rate.
-BENCHMARK(renderBank)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(vectorisedBank)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(referenceBank)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
