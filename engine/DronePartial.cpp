@@ -84,7 +84,7 @@ void DronePartial::finishSegmentIfDone()
         return;
     segmentStart.advance(segmentLength, 1.0 / sampleRate);
     segmentStartValue = segmentEndValue;
-    beginSegment(modulatorControlInterval);
+    beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : modulatorControlInterval);
 }
 
 void DronePartial::applyPendingModulationRate()
@@ -96,13 +96,13 @@ void DronePartial::applyPendingModulationRate()
     if (!prepared)
         return; // preparation applies it at once
 
-    // The glide starts at the current sample: the segment is cut here and ends at the next control
-    // point as before.
+    // The glide starts at the current sample: the segment is cut here, and while the frequency
+    // glides the control points come closer together.
     finishSegmentIfDone();
     auto now = segmentStart;
     now.advance(segmentPosition, 1.0 / sampleRate);
     now.glideTo(target, glideSteps);
-    const auto remaining = segmentLength - segmentPosition;
+    const auto remaining = juce::jmin(segmentLength - segmentPosition, glideControlInterval);
     segmentStart = now;
     segmentStartValue = now.value();
     beginSegment(remaining);

@@ -15,8 +15,9 @@
 //
 // The sine's phase is a 32-bit fixed-point fraction of a cycle, so it advances without rounding
 // drift and wraps by itself. The modulator (at most 0.2 Hz) is evaluated exactly every
-// modulatorControlInterval samples and interpolated linearly in between: the difference from
-// evaluating it on every sample stays below -120 dB at every supported rate.
+// modulatorControlInterval samples (glideControlInterval while its frequency glides) and interpolated
+// linearly in between: the difference from evaluating it on every sample stays below -115 dB at every
+// rate from 22.05 kHz up.
 //
 // Threads: rendering, prepareToPlay and setFrequency run on the audio thread. setAmplitude,
 // setModulationRate and randomize may run on any other thread while the partial renders: they only
@@ -64,6 +65,7 @@ public:
 
     static constexpr double modulatorGlideSeconds = 0.05;
     static constexpr int modulatorControlInterval = 64;
+    static constexpr int glideControlInterval = 16;
 
     // The range of modulation rates in Hz: 0.0001...0.2 Hz, skewed towards slow rates.
     const juce::NormalisableRange<float> modulationRange{0.0001f, 0.2f, 0.0001f, 0.5f};
