@@ -16,7 +16,8 @@ void DronePartial::ModulatorState::advance(int numSamples, double secondsPerSamp
         frequency = remainingSteps == 0 ? target : frequency + m * step;
     }
     phase += (double)(numSamples - gliding) * frequency * secondsPerSample;
-    phase -= std::floor(phase);
+    if (phase >= 1.0)
+        phase -= (double)(long long)phase;
 }
 
 void DronePartial::ModulatorState::glideTo(double newTarget, int steps)
@@ -73,16 +74,16 @@ void DronePartial::beginSegment(int length)
 {
     segmentLength = length;
     segmentPosition = 0;
-    auto end = segmentStart;
-    end.advance(length, 1.0 / sampleRate);
-    segmentEndValue = end.value();
+    segmentEnd = segmentStart;
+    segmentEnd.advance(length, 1.0 / sampleRate);
+    segmentEndValue = segmentEnd.value();
 }
 
 void DronePartial::finishSegmentIfDone()
 {
     if (segmentPosition < segmentLength)
         return;
-    segmentStart.advance(segmentLength, 1.0 / sampleRate);
+    segmentStart = segmentEnd;
     segmentStartValue = segmentEndValue;
     beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : modulatorControlInterval);
 }

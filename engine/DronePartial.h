@@ -106,9 +106,9 @@ private:
     int glideSteps = 0;
     bool prepared = false;
 
-    // The current control segment: the modulator at its start, its values at both ends, its length and
-    // how far into it rendering has come.
-    ModulatorState segmentStart;
+    // The current control segment: the modulator at its start and end, its values at both ends, its length
+    // and how far into it rendering has come.
+    ModulatorState segmentStart, segmentEnd;
     float segmentStartValue = 0.5f, segmentEndValue = 0.5f;
     int segmentLength = modulatorControlInterval, segmentPosition = 0;
 
