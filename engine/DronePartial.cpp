@@ -54,6 +54,9 @@ void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRa
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     nyquistFrequency = (float)sampleRate * 0.5f;
     glideSteps = (int)std::floor(modulatorGlideSeconds * sampleRate);
+    // The interpolation error depends on the time between control points, not on the sample count.
+    controlInterval = juce::jlimit(16, 1024, (int)(sampleRate / 375.0) & ~15);
+    glideControlInterval = juce::jmax(4, controlInterval / 4);
     prepared = true;
 
     // Phases restart at 0; whatever rate was set before preparation applies at once.
@@ -63,7 +66,7 @@ void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRa
     segmentStart = {};
     segmentStart.frequency = segmentStart.target = appliedModulationRate;
     segmentStartValue = segmentStart.value();
-    beginSegment(modulatorControlInterval);
+    beginSegment(controlInterval);
 
     // The same 16-sample margin over the announced block size as the engine's buffers.
     modulatorBuffer.setSize(1, juce::jmax(0, samplesPerBlockExpected) + 16);
@@ -85,7 +88,7 @@ void DronePartial::finishSegmentIfDone()
         return;
     segmentStart = segmentEnd;
     segmentStartValue = segmentEndValue;
-    beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : modulatorControlInterval);
+    beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : controlInterval);
 }
 
 void DronePartial::applyPendingModulationRate()

@@ -14,10 +14,9 @@
 // one partial on its own gives exactly the samples it contributes inside a bank.
 //
 // The sine's phase is a 32-bit fixed-point fraction of a cycle, so it advances without rounding
-// drift and wraps by itself. The modulator (at most 0.2 Hz) is evaluated exactly every
-// modulatorControlInterval samples (glideControlInterval while its frequency glides) and interpolated
-// linearly in between: the difference from evaluating it on every sample stays below -115 dB at every
-// rate from 22.05 kHz up.
+// drift and wraps by itself. The modulator (at most 0.2 Hz) is evaluated exactly at control points
+// about 2.7 ms apart (a quarter of that while its frequency glides) and interpolated linearly in
+// between: the difference from evaluating it on every sample stays below -115 dB at every rate.
 //
 // Threads: rendering, prepareToPlay and setFrequency run on the audio thread. setAmplitude,
 // setModulationRate and randomize may run on any other thread while the partial renders: they only
@@ -64,8 +63,9 @@ public:
     void applyPendingModulationRate();
 
     static constexpr double modulatorGlideSeconds = 0.05;
-    static constexpr int modulatorControlInterval = 64;
-    static constexpr int glideControlInterval = 16;
+    // Samples between the modulator's control points at the prepared rate, steady and while gliding.
+    int getControlInterval() const { return controlInterval; }
+    int getGlideControlInterval() const { return glideControlInterval; }
 
     // The range of modulation rates in Hz: 0.0001...0.2 Hz, skewed towards slow rates.
     const juce::NormalisableRange<float> modulationRange{0.0001f, 0.2f, 0.0001f, 0.5f};
@@ -104,13 +104,14 @@ private:
     double sampleRate = 44100.0;
     float nyquistFrequency = 22050.0f;
     int glideSteps = 0;
+    int controlInterval = 64, glideControlInterval = 16;
     bool prepared = false;
 
     // The current control segment: the modulator at its start and end, its values at both ends, its length
     // and how far into it rendering has come.
     ModulatorState segmentStart, segmentEnd;
     float segmentStartValue = 0.5f, segmentEndValue = 0.5f;
-    int segmentLength = modulatorControlInterval, segmentPosition = 0;
+    int segmentLength = 64, segmentPosition = 0;
 
     juce::AudioBuffer<float> modulatorBuffer;
 

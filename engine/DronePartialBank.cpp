@@ -118,7 +118,7 @@ void DronePartialBank::render(DronePartial* const* partials, int count, float* o
     }
 
     // The block runs in spans that end where the first lane reaches the end of its control segment.
-    constexpr int maxSpan = DronePartial::modulatorControlInterval;
+    constexpr int maxSpan = 128;
     alignas(64) float scratch[maxSpan * 16];
 
     for (int done = 0; done < numSamples;)
