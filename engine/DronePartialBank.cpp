@@ -37,6 +37,9 @@ void RenderLanes(std::uint32_t* HWY_RESTRICT phases, const std::uint32_t* HWY_RE
     const auto one = hn::Set(df, 1.0f);
     const auto k1 = hn::Set(df, c1), k3 = hn::Set(df, c3), k5 = hn::Set(df, c5), k7 = hn::Set(df, c7);
 
+    // With one vector of lanes the sum goes straight out; with more, the lanes' partial sums meet in
+    // scratch first.
+    const bool singleGroup = numLanes <= lanes;
     for (size_t first = 0; first < numLanes; first += lanes)
     {
         auto phase = hn::Load(du, phases + first);
@@ -57,7 +60,10 @@ void RenderLanes(std::uint32_t* HWY_RESTRICT phases, const std::uint32_t* HWY_RE
             const auto sine = hn::Mul(r, hn::MulAdd(hn::MulAdd(hn::MulAdd(k7, r2, k5), r2, k3), r2, k1));
 
             const auto value = hn::Mul(sine, hn::MulAdd(slope, position, gain));
-            hn::Store(first == 0 ? value : hn::Add(hn::Load(df, sum), value), df, sum);
+            if (singleGroup)
+                out[i] += hn::GetLane(hn::SumOfLanes(df, value));
+            else
+                hn::Store(first == 0 ? value : hn::Add(hn::Load(df, sum), value), df, sum);
             peak = hn::Max(peak, hn::Abs(value));
 
             phase = hn::Add(phase, increment);
@@ -68,6 +74,8 @@ void RenderLanes(std::uint32_t* HWY_RESTRICT phases, const std::uint32_t* HWY_RE
         hn::Store(peak, df, peaks + first);
     }
 
+    if (singleGroup)
+        return;
     const float* sum = scratch;
     for (size_t i = 0; i < numSamples; ++i, sum += lanes)
         out[i] += hn::GetLane(hn::SumOfLanes(df, hn::Load(df, sum)));
