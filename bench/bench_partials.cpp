@@ -1,4 +1,4 @@
-// Rendering cost of the partials: three voices of 32 harmonics (96 partials) at 48 kHz, block 512.
+// Rendering cost of the partials: three voices of 32 (or 4) harmonics at 48 kHz, block 512.
 // Two banks in the same run: the vectorised bank the voices use (all partials of a voice rendered
 // together, with their peak levels), and the reference bank of two juce::dsp::Oscillators per partial
 // (each partial into its own buffer, then summed into the voice, with its peak level). The last line
@@ -23,9 +23,8 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int partialsPerVoice = 32;
+constexpr int maxPartialsPerVoice = 32;
 constexpr std::array<float, 3> fundamentals{110.0f, 138.59f, 164.81f}; // A2, C#3, E3
-constexpr int numPartials = partialsPerVoice * (int)fundamentals.size();
 
 float nextRate(float rate)
 {
@@ -34,7 +33,8 @@ float nextRate(float rate)
 
 struct VectorisedBank
 {
-    VectorisedBank()
+    explicit VectorisedBank(int perVoice)
+        : partialsPerVoice(perVoice)
     {
         juce::Random random(1);
         for (const auto fundamental : fundamentals)
@@ -53,10 +53,10 @@ struct VectorisedBank
         voice.clear();
         for (size_t v = 0; v < fundamentals.size(); ++v)
         {
-            std::array<DronePartial*, partialsPerVoice> members;
+            std::array<DronePartial*, maxPartialsPerVoice> members;
             for (int i = 0; i < partialsPerVoice; ++i)
             {
-                auto& partial = *partials[v * partialsPerVoice + (size_t)i];
+                auto& partial = *partials[v * (size_t)partialsPerVoice + (size_t)i];
                 if (gliding) // a fresh target every block keeps every modulator on its ramp
                     partial.setModulationRate(nextRate(partial.getModulationRate()));
                 partial.applyPendingModulationRate();
@@ -66,15 +66,17 @@ struct VectorisedBank
         }
     }
 
+    int partialsPerVoice;
     std::vector<std::unique_ptr<DronePartial>> partials;
     DronePartialBank bank;
-    std::array<float, partialsPerVoice> levels{};
+    std::array<float, maxPartialsPerVoice> levels{};
     juce::AudioBuffer<float> voice{1, blockSize};
 };
 
 struct ReferenceBank
 {
-    ReferenceBank()
+    explicit ReferenceBank(int perVoice)
+        : partialsPerVoice(perVoice)
     {
         juce::Random random(1);
         for (const auto fundamental : fundamentals)
@@ -98,20 +100,21 @@ struct ReferenceBank
             if (gliding)
                 partial->setModulationRate(nextRate(partial->getModulationRate()));
             partial->render(partialBuffer, blockSize);
-            levels[k++ % partialsPerVoice] = partialBuffer.getMagnitude(0, 0, blockSize);
+            levels[k++ % (size_t)partialsPerVoice] = partialBuffer.getMagnitude(0, 0, blockSize);
             voice.addFrom(0, 0, partialBuffer, 0, 0, blockSize);
         }
     }
 
+    int partialsPerVoice;
     std::vector<std::unique_ptr<ReferencePartial>> partials;
-    std::array<float, partialsPerVoice> levels{};
+    std::array<float, maxPartialsPerVoice> levels{};
     juce::AudioBuffer<float> partialBuffer{1, blockSize + 16};
     juce::AudioBuffer<float> voice{1, blockSize};
 };
 
 template <typename Bank> void renderBank(benchmark::State& state)
 {
-    Bank bank;
+    Bank bank((int)state.range(1));
     const auto gliding = state.range(0) != 0;
     for (auto _ : state)
     {
@@ -120,7 +123,7 @@ template <typename Bank> void renderBank(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    const auto partialSamples = (double)numPartials * blockSize;
+    const auto partialSamples = (double)bank.partials.size() * blockSize;
     state.SetItemsProcessed(state.iterations() * (juce::int64)partialSamples);
     state.counters["ns_per_partial_sample"] = benchmark::Counter(
         partialSamples * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -144,16 +147,16 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto* arg : {"0", "1"})
+        for (const auto& [name, vectorised] : figures)
         {
-            const auto vectorised = figures.find(std::string("vectorisedBank/") + arg);
-            const auto reference = figures.find(std::string("referenceBank/") + arg);
-            if (vectorised != figures.end() && reference != figures.end() && vectorised->second > 0.0)
+            if (name.rfind("vectorisedBank/", 0) != 0)
+                continue;
+            const auto args = name.substr(name.find('/') + 1);
+            const auto reference = figures.find("referenceBank/" + args);
+            if (reference != figures.end() && vectorised > 0.0)
                 std::printf(
-                    "%s modulators: vectorised bank %.3f ns, reference bank %.3f ns per partial-sample, "
-                    "ratio %.1f\n",
-                    arg[0] == '0' ? "steady" : "gliding", vectorised->second, reference->second,
-                    reference->second / vectorised->second);
+                    "%s: vectorised bank %.3f ns, reference bank %.3f ns per partial-sample, ratio %.1f\n",
+                    args.c_str(), vectorised, reference->second, reference->second / vectorised);
         }
     }
 
@@ -172,9 +175,20 @@ void referenceBank(benchmark::State& state)
 }
 } // namespace
 
-// Argument 0: steady modulators (the usual case); 1: every modulator gliding to a new rate.
-BENCHMARK(vectorisedBank)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(referenceBank)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Arguments: gliding 0 for steady modulators (the usual case), 1 for every modulator gliding to a new
+// rate; partials per voice, 32 or 4 (the time per block shows what fewer harmonics save).
+BENCHMARK(vectorisedBank)
+    ->ArgNames({"gliding", "partials"})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Args({0, 4})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(referenceBank)
+    ->ArgNames({"gliding", "partials"})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Args({0, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
