@@ -1,27 +1,40 @@
-// Rendering cost of the partials: three voices of 32 harmonics (96 partials) at 48 kHz, block 512,
-// each partial into its own buffer and summed into the voice, as a voice renders them.
+// Rendering cost of the partials: three voices of 32 (or 4) harmonics at 48 kHz, block 512.
+// Two banks in the same run: the vectorised bank the voices use (all partials of a voice rendered
+// together, with their peak levels), and the reference bank of two juce::dsp::Oscillators per partial
+// (each partial into its own buffer, then summed into the voice, with its peak level). The last line
+// printed gives the ratio between them.
 // The figure to read is ns_per_partial_sample: nanoseconds per partial per sample (the library prints
 // inverted rates with an "s" suffix; the number itself is in nanoseconds).
 
 #include "DronePartial.h"
+#include "DronePartialBank.h"
+#include "ReferencePartial.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int partialsPerVoice = 32;
+constexpr int maxPartialsPerVoice = 32;
 constexpr std::array<float, 3> fundamentals{110.0f, 138.59f, 164.81f}; // A2, C#3, E3
 
-struct Bank
+float nextRate(float rate)
 {
-    explicit Bank(bool glide)
-        : gliding(glide)
+    return rate == 0.1f ? 0.2f : 0.1f;
+}
+
+struct VectorisedBank
+{
+    explicit VectorisedBank(int perVoice)
+        : partialsPerVoice(perVoice)
     {
         juce::Random random(1);
         for (const auto fundamental : fundamentals)
@@ -35,30 +48,77 @@ struct Bank
             }
     }
 
-    void render()
+    void render(bool gliding)
     {
         voice.clear();
+        for (size_t v = 0; v < fundamentals.size(); ++v)
+        {
+            std::array<DronePartial*, maxPartialsPerVoice> members;
+            for (int i = 0; i < partialsPerVoice; ++i)
+            {
+                auto& partial = *partials[v * (size_t)partialsPerVoice + (size_t)i];
+                if (gliding) // a fresh target every block keeps every modulator on its ramp
+                    partial.setModulationRate(nextRate(partial.getModulationRate()));
+                partial.applyPendingModulationRate();
+                members[(size_t)i] = &partial;
+            }
+            bank.render(members.data(), partialsPerVoice, voice.getWritePointer(0), blockSize, levels.data());
+        }
+    }
+
+    int partialsPerVoice;
+    std::vector<std::unique_ptr<DronePartial>> partials;
+    DronePartialBank bank;
+    std::array<float, maxPartialsPerVoice> levels{};
+    juce::AudioBuffer<float> voice{1, blockSize};
+};
+
+struct ReferenceBank
+{
+    explicit ReferenceBank(int perVoice)
+        : partialsPerVoice(perVoice)
+    {
+        juce::Random random(1);
+        for (const auto fundamental : fundamentals)
+            for (int i = 0; i < partialsPerVoice; ++i)
+            {
+                auto partial = std::make_unique<ReferencePartial>();
+                partial->setModulationRate(0.0001f + 0.1999f * random.nextFloat());
+                partial->setAmplitude(random.nextFloat());
+                partial->prepare(blockSize, sampleRate);
+                partial->setFrequency(fundamental * (float)(i + 1));
+                partials.push_back(std::move(partial));
+            }
+    }
+
+    void render(bool gliding)
+    {
+        voice.clear();
+        size_t k = 0;
         for (auto& partial : partials)
         {
-            if (gliding) // a fresh target every block keeps every modulator on its ramp
-                partial->setModulationRate(partial->getModulationRate() == 0.1f ? 0.2f : 0.1f);
-            partial->getNextAudioBlock({&partialBuffer, 0, blockSize});
+            if (gliding)
+                partial->setModulationRate(nextRate(partial->getModulationRate()));
+            partial->render(partialBuffer, blockSize);
+            levels[k++ % (size_t)partialsPerVoice] = partialBuffer.getMagnitude(0, 0, blockSize);
             voice.addFrom(0, 0, partialBuffer, 0, 0, blockSize);
         }
     }
 
-    std::vector<std::unique_ptr<DronePartial>> partials;
+    int partialsPerVoice;
+    std::vector<std::unique_ptr<ReferencePartial>> partials;
+    std::array<float, maxPartialsPerVoice> levels{};
     juce::AudioBuffer<float> partialBuffer{1, blockSize + 16};
     juce::AudioBuffer<float> voice{1, blockSize};
-    bool gliding = false;
 };
 
-void renderBank(benchmark::State& state)
+template <typename Bank> void renderBank(benchmark::State& state)
 {
-    Bank bank(state.range(0) != 0);
+    Bank bank((int)state.range(1));
+    const auto gliding = state.range(0) != 0;
     for (auto _ : state)
     {
-        bank.render();
+        bank.render(gliding);
         benchmark::DoNotOptimize(bank.voice.getReadPointer(0));
         benchmark::ClobberMemory();
     }
@@ -68,9 +128,75 @@ void renderBank(benchmark::State& state)
     state.counters["ns_per_partial_sample"] = benchmark::Counter(
         partialSamples * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// Prints the usual table, then the reference bank's time over the vectorised bank's for each case.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            const auto found = run.counters.find("ns_per_partial_sample");
+            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
+                figures[run.benchmark_name()] = found->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto& [name, vectorised] : figures)
+        {
+            if (name.rfind("vectorisedBank/", 0) != 0)
+                continue;
+            const auto args = name.substr(name.find('/') + 1);
+            const auto reference = figures.find("referenceBank/" + args);
+            if (reference != figures.end() && vectorised > 0.0)
+                std::printf(
+                    "%s: vectorised bank %.3f ns, reference bank %.3f ns per partial-sample, ratio %.1f\n",
+                    args.c_str(), vectorised, reference->second, reference->second / vectorised);
+        }
+    }
+
+private:
+    std::map<std::string, double> figures;
+};
+
+void vectorisedBank(benchmark::State& state)
+{
+    renderBank<VectorisedBank>(state);
+}
+
+void referenceBank(benchmark::State& state)
+{
+    renderBank<ReferenceBank>(state);
+}
 } // namespace
 
-// Argument 0: steady modulators (the usual case); 1: every modulator gliding to a new rate.
-BENCHMARK(renderBank)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Arguments: gliding 0 for steady modulators (the usual case), 1 for every modulator gliding to a new
+// rate; partials per voice, 32 or 4 (the time per block shows what fewer harmonics save).
+BENCHMARK(vectorisedBank)
+    ->ArgNames({"gliding", "partials"})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Args({0, 4})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(referenceBank)
+    ->ArgNames({"gliding", "partials"})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Args({0, 4})
+    ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

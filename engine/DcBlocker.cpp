@@ -32,7 +32,39 @@ void DcBlocker::processChannel(State& state, float* samples, size_t numSamples) 
         s2 = b2 * x - a2 * y;
         samples[i] = (float)y;
     }
+    state.s1 = s1;
+    state.s2 = s2;
+    flushTinyState(state);
+}
+
+void DcBlocker::processChannelPair(State& stateA, float* samplesA, State& stateB, float* samplesB,
+                                   size_t numSamples) const
+{
+    const auto [b0, b1, b2, a1, a2] = coefficients;
+    auto s1a = stateA.s1, s2a = stateA.s2;
+    auto s1b = stateB.s1, s2b = stateB.s2;
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const double xa = samplesA[i];
+        const double xb = samplesB[i];
+        const double ya = b0 * xa + s1a;
+        const double yb = b0 * xb + s1b;
+        s1a = b1 * xa - a1 * ya + s2a;
+        s1b = b1 * xb - a1 * yb + s2b;
+        s2a = b2 * xa - a2 * ya;
+        s2b = b2 * xb - a2 * yb;
+        samplesA[i] = (float)ya;
+        samplesB[i] = (float)yb;
+    }
+    stateA = {s1a, s2a};
+    stateB = {s1b, s2b};
+    flushTinyState(stateA);
+    flushTinyState(stateB);
+}
+
+void DcBlocker::flushTinyState(State& state)
+{
     // Keep silence silent: tiny states would otherwise decay through the denormal range.
-    state.s1 = std::abs(s1) < 1.0e-15 ? 0.0 : s1;
-    state.s2 = std::abs(s2) < 1.0e-15 ? 0.0 : s2;
+    state.s1 = std::abs(state.s1) < 1.0e-15 ? 0.0 : state.s1;
+    state.s2 = std::abs(state.s2) < 1.0e-15 ? 0.0 : state.s2;
 }

@@ -25,8 +25,26 @@ public:
 
         const auto channels = juce::jmin(outputBlock.getNumChannels(), states.size());
         const auto numSamples = outputBlock.getNumSamples();
-        for (size_t c = 0; c < channels; ++c)
+        size_t c = 0;
+        // Two channels run in one loop, so the processor overlaps their recursions.
+        for (; c + 1 < channels; c += 2)
+            processChannelPair(states[c], outputBlock.getChannelPointer(c), states[c + 1],
+                               outputBlock.getChannelPointer(c + 1), numSamples);
+        for (; c < channels; ++c)
             processChannel(states[c], outputBlock.getChannelPointer(c), numSamples);
+    }
+
+    // Whether two channels hold the same state, and setting one channel's state to another's (channels
+    // that do not exist are ignored).
+    bool channelStatesEqual(size_t a, size_t b) const
+    {
+        return a < states.size() && b < states.size() && states[a].s1 == states[b].s1 &&
+               states[a].s2 == states[b].s2;
+    }
+    void copyChannelState(size_t from, size_t to)
+    {
+        if (from < states.size() && to < states.size())
+            states[to] = states[from];
     }
 
     float getSampleRate() const { return sampleRate; }
@@ -42,6 +60,9 @@ private:
     };
 
     void processChannel(State& state, float* samples, size_t numSamples) const;
+    void processChannelPair(State& stateA, float* samplesA, State& stateB, float* samplesB,
+                            size_t numSamples) const;
+    static void flushTinyState(State& state);
 
     std::vector<State> states;
     std::array<double, 5> coefficients{1.0, 0.0, 0.0, 0.0, 0.0};

@@ -1,18 +1,18 @@
 #include "DroneDistortion.h"
 
-#include <cmath>
+#include "MixerChannelSource.h"
+
+#include <cstring>
 
 DroneDistortion::DroneDistortion(juce::AudioSource* inputSource)
     : ProcessingNode(inputSource)
 {
-    chain.get<shaperIndex>().functionToUse = [](float x) { return std::tanh(x); };
 }
 
 void DroneDistortion::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
     chain.get<preGainIndex>().setGainLinear(preGain);
     chain.get<driveGainIndex>().setRampDurationSeconds(rampSeconds);
-    chain.get<shaperIndex>().functionToUse = [](float x) { return std::tanh(x); };
 
     chain.prepare(processSpec);
     chain.reset();
@@ -23,5 +23,21 @@ void DroneDistortion::processNode(const juce::AudioSourceChannelInfo& info)
     chain.get<driveGainIndex>().setGainDecibels(driveDecibels);
 
     auto block = rangeOf(info);
-    chain.process(juce::dsp::ProcessContextReplacing<float>(block));
+    auto& dcBlocker = chain.get<dcBlockerIndex>();
+    const auto numSamples = block.getNumSamples();
+    const bool dualMono =
+        block.getNumChannels() == 2 && dcBlocker.channelStatesEqual(0, 1) &&
+        std::memcmp(block.getChannelPointer(0), block.getChannelPointer(1), numSamples * sizeof(float)) == 0;
+    auto processed = dualMono ? block.getSingleChannelBlock(0) : block;
+    MixerChannelSource::applyGain(chain.get<preGainIndex>(), processed);
+    MixerChannelSource::applyGain(chain.get<driveGainIndex>(), processed);
+    const juce::dsp::ProcessContextReplacing<float> context(processed);
+    chain.get<shaperIndex>().process(context);
+    dcBlocker.process(context);
+
+    if (dualMono)
+    {
+        block.getSingleChannelBlock(1).copyFrom(processed);
+        dcBlocker.copyChannelState(0, 1);
+    }
 }

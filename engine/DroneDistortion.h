@@ -9,8 +9,32 @@
 
 #include <memory>
 
+// y = tanh(x) on every sample, several samples per instruction (within a few units in the last place
+// of the standard single-precision tanh).
+class VectorTanh
+{
+public:
+    void prepare(const juce::dsp::ProcessSpec&) {}
+    void reset() {}
+
+    template <typename ProcessContext> void process(const ProcessContext& context)
+    {
+        auto& outputBlock = context.getOutputBlock();
+        if (context.usesSeparateInputAndOutputBlocks())
+            outputBlock.copyFrom(context.getInputBlock());
+        for (size_t c = 0; c < outputBlock.getNumChannels(); ++c)
+            processSamples(outputBlock.getChannelPointer(c), outputBlock.getNumSamples());
+    }
+
+    static void processSamples(float* samples, size_t numSamples);
+};
+
 // The drive stage: a fixed attenuation of 0.125, the drive gain (dB, ramped over 60 ms), tanh, and a
 // 5 Hz high-pass to remove the DC the shaper can leave. Nothing in the chain is ever bypassed.
+//
+// While both channels carry the same signal (as they do in the plug-in, where everything before the
+// reverb is dual mono) and the high-pass holds the same state for both, the chain runs on the first
+// channel only and the result is copied: the output is the same, at half the work.
 class DroneDistortion : public ProcessingNode
 {
 public:
@@ -40,9 +64,7 @@ protected:
     void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:
-    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, juce::dsp::Gain<float>, juce::dsp::WaveShaper<float>,
-                              DcBlocker>
-        chain;
+    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, juce::dsp::Gain<float>, VectorTanh, DcBlocker> chain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneDistortion)
 };

@@ -1,43 +1,115 @@
 #include "DronePartial.h"
 
+#include "DronePartialBank.h"
+
 #include <cmath>
 
-DronePartial::DronePartial()
-    : oscillator([](float x) { return std::sin(x); }, (size_t)lookupTableSize)
-    , modulator([](float x) { return juce::jmap(std::sin(x), -1.0f, 1.0f, 0.0f, 1.0f); },
-                (size_t)lookupTableSize)
-    , modulationRate(modulator.getFrequency())
-    , appliedModulationRate(modulator.getFrequency())
+void DronePartial::ModulatorState::advance(int numSamples, double secondsPerSample)
 {
+    // While gliding, each sample first steps the frequency, then advances the phase by it.
+    const auto gliding = std::min(numSamples, remainingSteps);
+    if (gliding > 0)
+    {
+        const auto m = (double)gliding;
+        phase += (m * frequency + step * (m * (m + 1.0) * 0.5)) * secondsPerSample;
+        remainingSteps -= gliding;
+        frequency = remainingSteps == 0 ? target : frequency + m * step;
+    }
+    phase += (double)(numSamples - gliding) * frequency * secondsPerSample;
+    if (phase >= 1.0)
+        phase -= (double)(long long)phase;
 }
 
-void DronePartial::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
+void DronePartial::ModulatorState::glideTo(double newTarget, int steps)
 {
-    // The oscillators' ramp buffers get the same 16-sample margin as the partial's own buffer, so a
-    // block slightly longer than announced still stays inside them.
-    const auto bufferSize = juce::jmax(0, samplesPerBlockExpected) + 16;
-    const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32)bufferSize, 1};
+    if (newTarget == target)
+        return;
+    target = newTarget;
+    if (steps <= 0)
+    {
+        frequency = newTarget;
+        remainingSteps = 0;
+        step = 0.0;
+        return;
+    }
+    remainingSteps = steps;
+    step = (target - frequency) / (double)steps;
+}
 
-    oscillator.prepare(processSpec);
-    modulator.prepare(processSpec);
+float DronePartial::ModulatorState::value() const
+{
+    // The modulator starts at its mid value: (1 + sin(2 pi (phase - 1/2))) / 2.
+    return 0.5f + 0.5f * dronesine::sinCycles((float)(phase - 0.5));
+}
 
-    // Whatever rate was set before preparation applies at once.
-    appliedModulationRate = modulationRate.load(std::memory_order_relaxed);
-    modulator.setFrequency(appliedModulationRate, true);
+DronePartial::DronePartial()
+    : modulationRate(440.0f)
+    , appliedModulationRate(440.0f)
+{
+    setFrequency(frequency);
+}
 
-    modulatorBuffer.setSize(1, bufferSize);
-    modulatorBuffer.clear();
+void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     nyquistFrequency = (float)sampleRate * 0.5f;
+    glideSteps = (int)std::floor(modulatorGlideSeconds * sampleRate);
+    // The interpolation error depends on the time between control points, not on the sample count.
+    controlInterval = juce::jlimit(16, 1024, (int)(sampleRate / 375.0) & ~15);
+    glideControlInterval = juce::jmax(4, controlInterval / 4);
+    prepared = true;
+
+    // Phases restart at 0; whatever rate was set before preparation applies at once.
+    phase = 0;
+    setFrequency(frequency);
+    appliedModulationRate = modulationRate.load(std::memory_order_relaxed);
+    segmentStart = {};
+    segmentStart.frequency = segmentStart.target = appliedModulationRate;
+    segmentStartValue = segmentStart.value();
+    beginSegment(controlInterval);
+
+    // The same 16-sample margin over the announced block size as the engine's buffers.
+    modulatorBuffer.setSize(1, juce::jmax(0, samplesPerBlockExpected) + 16);
+    modulatorBuffer.clear();
+}
+
+void DronePartial::beginSegment(int length)
+{
+    segmentLength = length;
+    segmentPosition = 0;
+    segmentEnd = segmentStart;
+    segmentEnd.advance(length, 1.0 / sampleRate);
+    segmentEndValue = segmentEnd.value();
+}
+
+void DronePartial::finishSegmentIfDone()
+{
+    if (segmentPosition < segmentLength)
+        return;
+    segmentStart = segmentEnd;
+    segmentStartValue = segmentEndValue;
+    beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : controlInterval);
 }
 
 void DronePartial::applyPendingModulationRate()
 {
     const auto target = modulationRate.load(std::memory_order_relaxed);
-    if (target != appliedModulationRate)
-    {
-        appliedModulationRate = target;
-        modulator.setFrequency(target);
-    }
+    if (target == appliedModulationRate)
+        return;
+    appliedModulationRate = target;
+    if (!prepared)
+        return; // preparation applies it at once
+
+    // The glide starts at the current sample: the segment is cut here, and while the frequency
+    // glides the control points come closer together.
+    finishSegmentIfDone();
+    auto now = segmentStart;
+    now.advance(segmentPosition, 1.0 / sampleRate);
+    now.glideTo(target, glideSteps);
+    const auto remaining = juce::jmin(segmentLength - segmentPosition, glideControlInterval);
+    segmentStart = now;
+    segmentStartValue = now.value();
+    beginSegment(remaining);
 }
 
 void DronePartial::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
@@ -53,29 +125,13 @@ void DronePartial::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
     // A partial at or above half the sample rate stays silent rather than alias, and neither
     // oscillator advances.
-    if (!(nyquistFrequency > oscillator.getFrequency()) || numSamples <= 0 || output.getNumChannels() == 0)
+    if (!isBelowNyquist() || numSamples <= 0 || output.getNumChannels() == 0)
         return;
 
-    const auto gain = amplitude.load(std::memory_order_relaxed);
-
-    // The modulator (times the amplitude) is rendered into the partial's own buffer from its start.
-    auto* mod = modulatorBuffer.getWritePointer(0);
-    juce::FloatVectorOperations::clear(mod, numSamples);
-    {
-        juce::dsp::AudioBlock<float> block(modulatorBuffer.getArrayOfWritePointers(), 1, 0,
-                                           (size_t)numSamples);
-        modulator.process(juce::dsp::ProcessContextReplacing<float>(block));
-    }
-    juce::FloatVectorOperations::multiply(mod, gain, numSamples);
-
-    // The sine into channel 0 only, then shaped by the modulator and copied to any further channel.
-    {
-        juce::dsp::AudioBlock<float> block(output.getArrayOfWritePointers(), 1, (size_t)start,
-                                           (size_t)numSamples);
-        oscillator.process(juce::dsp::ProcessContextReplacing<float>(block));
-    }
-    auto* out = output.getWritePointer(0, start);
-    juce::FloatVectorOperations::multiply(out, mod, numSamples);
+    DronePartialBank bank;
+    DronePartial* self = this;
+    bank.render(&self, 1, output.getWritePointer(0, start), numSamples, nullptr,
+                modulatorBuffer.getWritePointer(0));
 
     for (int ch = 1; ch < output.getNumChannels(); ++ch)
         output.copyFrom(ch, start, output, 0, start, numSamples);
@@ -83,7 +139,15 @@ void DronePartial::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
 void DronePartial::setFrequency(float hz)
 {
-    oscillator.setFrequency(hz, true);
+    frequency = hz;
+    // Only a sounding frequency needs an increment; anything else is muted before it is used.
+    if (!(std::abs(hz) < nyquistFrequency))
+    {
+        increment = 0;
+        return;
+    }
+    const auto cycles = std::llround((double)hz / sampleRate * 4294967296.0);
+    increment = (std::uint32_t)(std::int64_t)cycles;
 }
 
 void DronePartial::randomize(juce::Random& random)
@@ -103,8 +167,7 @@ void DronePartial::setAmplitude(float newAmplitude)
 
 void DronePartial::setModulationRate(float hz)
 {
-    // Rates come from saved state too; an absurd rate would make the modulator's phase wrapping
-    // spin, so they are kept within the modulation range.
+    // Rates come from saved state too: they are kept within the modulation range.
     if (std::isnan(hz))
         return;
     modulationRate.store(juce::jlimit(modulationRange.start, modulationRange.end, hz),

@@ -4,9 +4,19 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
 
 // One sine component of an additive voice: a sine at a harmonic of the voice's fundamental, times a
 // fixed random amplitude, times a very slow unipolar sine modulator with its own random rate.
+//
+// The partial keeps its oscillator state here; the rendering itself is done by DronePartialBank,
+// which renders many partials at once (a voice renders all its partials through one bank). Rendering
+// one partial on its own gives exactly the samples it contributes inside a bank.
+//
+// The sine's phase is a 32-bit fixed-point fraction of a cycle, so it advances without rounding
+// drift and wraps by itself. The modulator (at most 0.2 Hz) is evaluated exactly at control points
+// about 2.7 ms apart (a quarter of that while its frequency glides) and interpolated linearly in
+// between: the difference from evaluating it on every sample stays below -115 dB at every rate.
 //
 // Threads: rendering, prepareToPlay and setFrequency run on the audio thread. setAmplitude,
 // setModulationRate and randomize may run on any other thread while the partial renders: they only
@@ -22,9 +32,9 @@ public:
     void releaseResources() override {}
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
-    // Sets the audio oscillator's frequency at once, without a glide. Audio thread.
+    // Sets the sine's frequency at once, without a glide. Audio thread.
     void setFrequency(float hz);
-    float getFrequency() const { return oscillator.getFrequency(); }
+    float getFrequency() const { return frequency; }
 
     // Draws a new modulation rate, then a new amplitude, from the given generator.
     void randomize(juce::Random& random);
@@ -40,25 +50,69 @@ public:
     float getModulationRate() const { return modulationRate.load(std::memory_order_relaxed); }
     void setModulationRate(float hz);
 
-    // Read-only views for tests and diagnostics (audio thread or while not rendering).
+    // Read-only views for tests and diagnostics (audio thread or while not rendering). The modulator
+    // buffer holds amplitude x modulator for the last block this partial rendered on its own.
     const juce::AudioBuffer<float>& getModulatorBuffer() const { return modulatorBuffer; }
     float getNyquistFrequency() const { return nyquistFrequency; }
 
-    static constexpr int lookupTableSize = 1024;
+    // Whether the partial sounds in the next block: below half the sample rate (and a number).
+    bool isBelowNyquist() const { return nyquistFrequency > frequency; }
+
+    // Takes up a new modulation rate set from another thread: the glide starts here. Audio thread, at
+    // the start of a block; rendering calls it itself.
+    void applyPendingModulationRate();
+
     static constexpr double modulatorGlideSeconds = 0.05;
+    // Samples between the modulator's control points at the prepared rate, steady and while gliding.
+    int getControlInterval() const { return controlInterval; }
+    int getGlideControlInterval() const { return glideControlInterval; }
 
     // The range of modulation rates in Hz: 0.0001...0.2 Hz, skewed towards slow rates.
     const juce::NormalisableRange<float> modulationRange{0.0001f, 0.2f, 0.0001f, 0.5f};
 
 private:
-    void applyPendingModulationRate();
+    friend class DronePartialBank;
 
-    juce::dsp::Oscillator<float> oscillator;
-    juce::dsp::Oscillator<float> modulator;
+    // The modulator's phase (in cycles) and its frequency glide, as a linear ramp that moves once per
+    // sample before the sample's phase increment is taken.
+    struct ModulatorState
+    {
+        double phase = 0.0;
+        double frequency = 440.0;
+        double target = 440.0;
+        double step = 0.0;
+        int remainingSteps = 0;
+
+        void advance(int numSamples, double secondsPerSample);
+        void glideTo(double newTarget, int glideSteps);
+        // amplitude-free value of the unipolar modulator, 0...1
+        float value() const;
+    };
+
+    // Starts the control segment that begins at segmentStart and ends at the next control point.
+    void beginSegment(int length);
+    // Moves on to the next segment once the current one has been rendered to its end.
+    void finishSegmentIfDone();
+
     std::atomic<float> amplitude{0.0f};
     std::atomic<float> modulationRate;
     float appliedModulationRate; // the target the modulator was last given; audio thread only
+
+    float frequency = 440.0f;
+    std::uint32_t phase = 0;     // fraction of a cycle, 2^32 per cycle
+    std::uint32_t increment = 0; // per sample
+    double sampleRate = 44100.0;
     float nyquistFrequency = 22050.0f;
+    int glideSteps = 0;
+    int controlInterval = 64, glideControlInterval = 16;
+    bool prepared = false;
+
+    // The current control segment: the modulator at its start and end, its values at both ends, its length
+    // and how far into it rendering has come.
+    ModulatorState segmentStart, segmentEnd;
+    float segmentStartValue = 0.5f, segmentEndValue = 0.5f;
+    int segmentLength = 64, segmentPosition = 0;
+
     juce::AudioBuffer<float> modulatorBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DronePartial)

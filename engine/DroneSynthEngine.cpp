@@ -49,11 +49,6 @@ void DroneSynthEngine::prepareToPlay(int samplesPerBlockExpected, double sampleR
 {
     for (auto& partial : partials)
         partial.prepareToPlay(samplesPerBlockExpected, sampleRate);
-    for (auto& buffer : partialBuffers)
-    {
-        buffer.setSize(1, samplesPerBlockExpected + 16);
-        buffer.clear();
-    }
     for (auto& level : partialLevels)
         level.store(0.0f, std::memory_order_relaxed);
 }
@@ -69,21 +64,36 @@ void DroneSynthEngine::getNextAudioBlock(const juce::AudioSourceChannelInfo& inf
     const auto active = juce::jlimit(minPartials, maxPartials, numPartials);
     const auto busGain = 1.0f / (float)active;
 
-    // Each partial renders at the start of its own buffer, which holds one prepared block: the
-    // output range may begin anywhere in a longer host buffer.
+    // Only the partials below half the sample rate render; the others stay silent and stand still.
+    std::array<DronePartial*, maxPartials> sounding;
+    std::array<int, maxPartials> soundingIndex;
+    int numSounding = 0;
     for (int i = 0; i < active; ++i)
     {
-        auto& buffer = partialBuffers[(size_t)i];
-        partials[(size_t)i].getNextAudioBlock({&buffer, 0, n});
-        partialLevels[(size_t)i].store(buffer.getMagnitude(0, 0, n), std::memory_order_relaxed);
-
-        const auto* src = buffer.getReadPointer(0);
-        for (int c = 0; c < out.getNumChannels(); ++c)
-            juce::FloatVectorOperations::add(out.getWritePointer(c, start), src, n);
+        auto& partial = partials[(size_t)i];
+        partial.applyPendingModulationRate();
+        if (partial.isBelowNyquist() && n > 0 && out.getNumChannels() > 0)
+        {
+            sounding[(size_t)numSounding] = &partial;
+            soundingIndex[(size_t)numSounding++] = i;
+        }
+        else
+        {
+            partialLevels[(size_t)i].store(0.0f, std::memory_order_relaxed);
+        }
     }
+    if (numSounding == 0)
+        return;
 
-    for (int c = 0; c < out.getNumChannels(); ++c)
-        juce::FloatVectorOperations::multiply(out.getWritePointer(c, start), busGain, n);
+    std::array<float, maxPartials> peaks;
+    auto* mono = out.getWritePointer(0, start);
+    bank.render(sounding.data(), numSounding, mono, n, peaks.data());
+    for (int k = 0; k < numSounding; ++k)
+        partialLevels[(size_t)soundingIndex[(size_t)k]].store(peaks[(size_t)k], std::memory_order_relaxed);
+
+    juce::FloatVectorOperations::multiply(mono, busGain, n);
+    for (int c = 1; c < out.getNumChannels(); ++c)
+        out.copyFrom(c, start, out, 0, start, n);
 }
 
 void DroneSynthEngine::setNote(int midiNote, float detuneCents)

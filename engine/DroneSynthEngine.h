@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DronePartial.h"
+#include "DronePartialBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -9,7 +10,8 @@
 #include <atomic>
 
 // One additive voice: a bank of up to 32 sine partials on a harmonic series. Its output is the
-// mean of the active partials, the same signal on every channel.
+// mean of the active partials, the same signal on every channel. The partials that sound render
+// together through one DronePartialBank; partials at or above half the sample rate cost nothing.
 class DroneSynthEngine : public juce::AudioSource
 {
 public:
@@ -47,7 +49,7 @@ public:
 
 private:
     std::array<DronePartial, maxPartials> partials;
-    std::array<juce::AudioBuffer<float>, maxPartials> partialBuffers;
+    DronePartialBank bank;
     std::array<std::atomic<float>, maxPartials> partialLevels{};
     juce::Random random;
 

@@ -13,8 +13,15 @@ void MixerChannelSource::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 
 void MixerChannelSource::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    auto block = rangeOf(info);
-    gain.process(juce::dsp::ProcessContextReplacing<float>(block));
+    applyGain(gain, rangeOf(info));
+}
+
+void MixerChannelSource::applyGain(juce::dsp::Gain<float>& gainStage, juce::dsp::AudioBlock<float> block)
+{
+    if (gainStage.isSmoothing())
+        gainStage.process(juce::dsp::ProcessContextReplacing<float>(block));
+    else
+        block.multiplyBy(gainStage.getGainLinear());
 }
 
 void MixerChannelSource::setLevelDecibels(float decibels)

@@ -24,6 +24,10 @@ public:
 
     static constexpr double rampSeconds = 0.06;
 
+    // Applies a gain stage to the block: sample by sample while its gain ramps, as one multiplication
+    // of the whole block while it holds steady (the same result, without per-sample smoothing work).
+    static void applyGain(juce::dsp::Gain<float>& gainStage, juce::dsp::AudioBlock<float> block);
+
 protected:
     void prepareNode(const juce::dsp::ProcessSpec& processSpec) override;
     void processNode(const juce::AudioSourceChannelInfo& info) override;

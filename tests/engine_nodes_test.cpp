@@ -235,6 +235,86 @@ TEST(DroneFilter, ResonanceIsKeptWithinZeroAndOne)
     }
 }
 
+// The filter computes the framework's ladder sample for sample: against juce::dsp::LadderFilter set up
+// the same way, through cutoff and resonance glides, a type switch, and inputs whose two channels are
+// first the same, then different, then the same again (where the filter computes one channel for both).
+TEST(DroneFilter, MatchesTheFrameworkLadderExactly)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 300;
+    const auto input = sine(220.0, rate, 0.9f);
+
+    // The filter's input: a copy of the next block's two channels.
+    struct BlockSource : juce::AudioSource
+    {
+        juce::AudioBuffer<float> next{2, blockSize};
+        void prepareToPlay(int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                info.buffer->copyFrom(ch, info.startSample, next, ch, 0, info.numSamples);
+        }
+    };
+    auto* source = new BlockSource;
+    DroneFilter filter(source);
+    juce::dsp::LadderFilter<float> lowPass, highPass;
+    for (auto* ladder : {&lowPass, &highPass})
+    {
+        ladder->setMode(ladder == &lowPass ? juce::dsp::LadderFilterMode::LPF24
+                                           : juce::dsp::LadderFilterMode::HPF24);
+        ladder->setDrive(DroneFilter::ladderDrive);
+        ladder->prepare({rate, (juce::uint32)blockSize, 2});
+        ladder->reset();
+    }
+    filter.prepareToPlay(blockSize, rate);
+
+    struct Step
+    {
+        int type;
+        float cutoff, resonance;
+        bool channelsDiffer;
+    };
+    const Step steps[] = {{0, 800.0f, 0.2f, false}, {0, 5000.0f, 0.9f, false}, {0, 300.0f, 0.5f, true},
+                          {0, 300.0f, 0.5f, false}, {1, 1200.0f, 1.0f, false}, {1, 60.0f, 0.0f, true},
+                          {1, 9000.0f, 0.7f, false}};
+    juce::int64 position = 0;
+    int previousType = 0;
+    for (const auto& step : steps)
+        for (int block = 0; block < 12; ++block)
+        {
+            auto& next = source->next;
+            for (int i = 0; i < blockSize; ++i, ++position)
+            {
+                next.setSample(0, i, input(position));
+                next.setSample(1, i, step.channelsDiffer ? 0.5f * input(position + 7) : input(position));
+            }
+            juce::AudioBuffer<float> buffer(2, blockSize), expected;
+            expected.makeCopyOf(next);
+
+            filter.setParameters(step.type, step.cutoff, step.resonance);
+            for (auto* ladder : {&lowPass, &highPass})
+            {
+                ladder->setCutoffFrequencyHz(step.cutoff);
+                ladder->setResonance(step.resonance);
+                if (step.type != previousType)
+                    ladder->reset();
+            }
+            previousType = step.type;
+            juce::dsp::AudioBlock<float> expectedBlock(expected);
+            (step.type != 0 ? highPass : lowPass)
+                .process(juce::dsp::ProcessContextReplacing<float>(expectedBlock));
+
+            filter.getNextAudioBlock({&buffer, 0, blockSize});
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ(buffer.getSample(ch, i), expected.getSample(ch, i))
+                        << "type " << step.type << ", cutoff " << step.cutoff << ", channel " << ch
+                        << ", sample " << i;
+        }
+}
+
 // With the input silent, a ladder's output is its stored state ringing out; a type switch must start
 // the newly selected ladder from silence.
 TEST(DroneFilter, TypeSwitchClearsTheLadders)

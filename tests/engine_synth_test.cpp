@@ -155,3 +155,108 @@ TEST(DroneSynthEngine, LevelsAreTheLastPeaksAndZeroAfterPreparation)
     for (const auto& level : levels)
         EXPECT_EQ(level.load(), 0.0f);
 }
+
+namespace
+{
+// One partial computed sample by sample in double precision: the sine read half a cycle back, the
+// amplitude, and the unipolar modulator whose frequency glides linearly over 50 ms to a new rate.
+struct ExactPartial
+{
+    double frequency = 0.0, amplitude = 0.0, rate = 0.0, sampleRate = 48000.0;
+    double phase = 0.0, modulatorPhase = 0.0, rateStep = 0.0, rateTarget = 0.0;
+    int glideRemaining = 0;
+
+    void glideTo(double newRate)
+    {
+        if (newRate == rateTarget)
+            return;
+        rateTarget = newRate;
+        glideRemaining = (int)std::floor(0.05 * sampleRate);
+        rateStep = (rateTarget - rate) / glideRemaining;
+    }
+
+    double next()
+    {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        const auto sine = std::sin(twoPi * (phase - 0.5));
+        const auto modulator = 0.5 * (1.0 + std::sin(twoPi * (modulatorPhase - 0.5)));
+        phase = std::fmod(phase + frequency / sampleRate, 1.0);
+        if (glideRemaining > 0)
+            rate = --glideRemaining > 0 ? rate + rateStep : rateTarget;
+        modulatorPhase = std::fmod(modulatorPhase + rate / sampleRate, 1.0);
+        return amplitude * sine * modulator;
+    }
+};
+} // namespace
+
+// The voice against partials computed exactly: every sample of the mean, and every partial's peak
+// level in every block, at rates from 22.05 to 192 kHz and block sizes from 7 samples up, while all
+// modulation rates glide to new values in the middle of the run. The bound is well inside 1e-5 of full
+// scale (-100 dB); a pitch error of 0.001 cent in any partial, or a glide of the wrong length, would
+// exceed it by far.
+TEST(DroneSynthEngine, MatchesExactPartialsInPitchLevelAndGlide)
+{
+    struct Case
+    {
+        double rate;
+        int blockSize, midiNote, numPartials;
+        float detune;
+    };
+    for (const auto& c : {Case{48000.0, 512, 45, 32, 0.0f}, Case{22050.0, 7, 60, 16, 33.0f},
+                          Case{44100.0, 441, 24, 32, -17.0f}, Case{96000.0, 64, 84, 32, 0.0f},
+                          Case{192000.0, 4096, 0, 4, 12.0f}})
+    {
+        SCOPED_TRACE(c.rate);
+        DroneSynthEngine engine;
+        engine.numPartials = c.numPartials;
+        juce::Random random(7);
+        std::vector<ExactPartial> exact((size_t)c.numPartials);
+        for (int k = 0; k < c.numPartials; ++k)
+        {
+            auto& partial = engine.getPartial(k);
+            partial.setAmplitude(0.2f + 0.8f * random.nextFloat());
+            partial.setModulationRate(0.2f * random.nextFloat()); // before preparation: applies at once
+            exact[(size_t)k].amplitude = partial.getAmplitude();
+            exact[(size_t)k].rate = exact[(size_t)k].rateTarget = partial.getModulationRate();
+            exact[(size_t)k].sampleRate = c.rate;
+        }
+        engine.prepareToPlay(c.blockSize, c.rate);
+        engine.setNote(c.midiNote, c.detune);
+        for (int k = 0; k < c.numPartials; ++k)
+            exact[(size_t)k].frequency = engine.getPartial(k).getFrequency();
+
+        const int total = 8000, glideAt = (total / 3 / c.blockSize) * c.blockSize;
+        juce::AudioBuffer<float> out(1, c.blockSize);
+        std::vector<float> peaks((size_t)c.numPartials);
+        double maxError = 0.0, maxLevelError = 0.0;
+        for (int done = 0; done < total; done += c.blockSize)
+        {
+            if (done == glideAt)
+                for (int k = 0; k < c.numPartials; ++k)
+                {
+                    const auto newRate = 0.2f * random.nextFloat();
+                    engine.getPartial(k).setModulationRate(newRate);
+                    exact[(size_t)k].glideTo(engine.getPartial(k).getModulationRate());
+                }
+
+            engine.getNextAudioBlock({&out, 0, c.blockSize});
+            std::fill(peaks.begin(), peaks.end(), 0.0f);
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                double sum = 0.0;
+                for (size_t k = 0; k < exact.size(); ++k)
+                {
+                    const auto value = exact[k].frequency < c.rate * 0.5 ? exact[k].next() : 0.0;
+                    peaks[k] = std::max(peaks[k], (float)std::abs(value));
+                    sum += value;
+                }
+                maxError = std::max(maxError, std::abs(out.getSample(0, i) - sum / c.numPartials));
+            }
+            for (size_t k = 0; k < exact.size(); ++k)
+                maxLevelError =
+                    std::max(maxLevelError, (double)std::abs(engine.getPartialLevels()[k].load() - peaks[k]));
+        }
+        EXPECT_LT(maxError, 4.0e-6);
+        EXPECT_LT(maxLevelError, 4.0e-6);
+    }
+}

@@ -8,7 +8,7 @@ quorvastine_packages=(
     juce-modules-source
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
-    libgtest-dev libbenchmark-dev lilv-utils
+    libgtest-dev libbenchmark-dev lilv-utils libhwy-dev
     fonts-dejavu-core
     # Source of resources/Roboto-Medium.ttf, which is compiled into the plug-in (never read at run time)
     fonts-roboto-unhinted
