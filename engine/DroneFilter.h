@@ -5,42 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <memory>
-
-// The framework's 24 dB/octave ladder filter (juce::dsp::LadderFilter, modes LPF24 and HPF24), computed
-// the same way sample for sample, with its channel states open so that two channels carrying the same
-// signal are computed once: while both inputs and both states are equal, the second channel takes the
-// first one's result.
-class DualMonoLadder
-{
-public:
-    explicit DualMonoLadder(bool highPass);
-
-    void prepare(const juce::dsp::ProcessSpec& processSpec);
-    void reset();
-    void setCutoffFrequencyHz(float hz);
-    void setResonance(float newResonance);
-
-    // Processes up to two channels of the block in place.
-    void process(juce::dsp::AudioBlock<float> block);
-
-private:
-    static constexpr size_t numStates = 5;
-    using State = std::array<float, numStates>;
-
-    float processSample(float input, State& s) const;
-    void setSampleRate(float newRate);
-
-    float drive = 1.2f, drive2 = 0.0f, gain = 0.0f, gain2 = 0.0f, comp = 0.0f;
-    std::array<State, 2> states{};
-    State A{};
-    juce::SmoothedValue<float> cutoffTransformSmoother, scaledResonanceSmoother;
-    float cutoffTransformValue = 0.0f, scaledResonanceValue = 0.0f;
-    juce::dsp::LookupTableTransform<float> saturationLUT{[](float x) { return std::tanh(x); }, -5.0f, 5.0f,
-                                                         128};
-    float cutoffFreqHz = 200.0f, resonance = 0.0f, cutoffFreqScaler = 0.0f;
-};
 
 // A resonant 24 dB/octave ladder filter, low-pass or high-pass. Both ladders are kept configured at
 // all times, so switching type needs no allocation; only the selected one runs.
@@ -64,8 +29,8 @@ protected:
     void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:
-    DualMonoLadder lowPass{false};
-    DualMonoLadder highPass{true};
+    juce::dsp::LadderFilter<float> lowPass;
+    juce::dsp::LadderFilter<float> highPass;
     int filterType = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneFilter)
