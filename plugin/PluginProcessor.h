@@ -60,6 +60,10 @@ public:
     bool savePreset(const juce::File& target);
     void resetToDefaults();
 
+    // New random amplitudes and modulation rates for every partial of the three voices, each voice
+    // from its own generator. Not a parameter change: the host is not told, the next state holds it.
+    void randomizeHarmonics();
+
     // Copies every parameter value into the graph; called once per block on the audio thread.
     void applyParameters();
 
