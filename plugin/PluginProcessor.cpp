@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include "Presets.h"
 
@@ -180,7 +181,7 @@ void QuorvastineAudioProcessor::applyParameters()
 
 juce::AudioProcessorEditor* QuorvastineAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new QuorvastineAudioProcessorEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
