@@ -190,19 +190,47 @@ TEST_F(LookTest, EveryFontRequestComesOutAsTheEmbeddedRobotoMedium)
     }
 }
 
-TEST(LookFonts, FontsResolvedBeforeTheLookExistedDoNotLinger)
+TEST(LookFonts, EachLookMakesAnIdenticalTypefaceOfItsOwnAndLeavesNoneBehind)
 {
-    juce::Font before(15.0f);
-    ASSERT_NE(before.getTypefacePtr(), nullptr);
+    // A font resolved before any look exists, as a host's own window might.
+    ASSERT_NE(juce::Font(15.0f).getTypefacePtr(), nullptr);
 
+    const auto outlineOf = [](const juce::Font& font)
     {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, "Quorvastine 0123", 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath(outline);
+        return outline;
+    };
+
+    juce::Typeface::Ptr first;
+    juce::Path firstOutline;
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE(opening);
         pvwk::gui::PolvaneWorksLook look;
         juce::LookAndFeel::setDefaultLookAndFeel(&look);
-        EXPECT_EQ(juce::Font(15.0f).getTypefacePtr(), look.getTypefaceForFont(juce::Font()));
+
+        const auto typeface = juce::Font(15.0f).getTypefacePtr();
+        EXPECT_EQ(typeface, look.getTypefaceForFont(juce::Font()));
+        const auto outline = outlineOf(juce::Font(15.0f));
+        EXPECT_FALSE(outline.isEmpty());
+
+        if (opening == 0)
+        {
+            first = typeface;
+            firstOutline = outline;
+        }
+        else
+        {
+            EXPECT_NE(typeface, first);
+            EXPECT_TRUE(outline == firstOutline);
+        }
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
 
-    EXPECT_NE(juce::Font(15.0f).getTypefacePtr()->getName(), "");
+    EXPECT_NE(juce::Font(15.0f).getTypefacePtr(), first);
 }
 
 //==============================================================================
@@ -545,6 +573,22 @@ TEST_F(LookTest, ScrollBarIsAThinSlotWithoutButtons)
     EXPECT_EQ(image.getPixelAt(4, 75), palette->lightGrey); // the slot below it
     // The thumb is inset by one pixel; only its faint outline reaches the edge column.
     EXPECT_TRUE(colourNear(image.getPixelAt(0, 25), palette->lightGrey, 16));
+}
+
+TEST_F(LookTest, TabsBehindTheFrontOneAreDarkenedAndUnderlined)
+{
+    juce::TabbedButtonBar bar(juce::TabbedButtonBar::TabsAtTop);
+    bar.addTab("ONE", palette->accent, -1);
+    bar.addTab("TWO", palette->accent, -1);
+    bar.setCurrentTabIndex(0);
+    const auto image = snapshot::renderToPng(bar, 200, 30, snapshotFile("tabs"));
+
+    const auto front = bar.getTabButton(0)->getBounds();
+    const auto back = bar.getTabButton(1)->getBounds();
+    const auto sample = [&](juce::Rectangle<int> tab)
+    { return image.getPixelAt(tab.getX() + 12, tab.getY() + 6); };
+    EXPECT_TRUE(colourNear(sample(front), palette->accent));
+    EXPECT_TRUE(colourNear(sample(back), palette->accent.withMultipliedBrightness(0.7f)));
 }
 
 TEST_F(LookTest, TreeBoxShowsPlusWhenClosedAndMinusWhenOpen)
