@@ -80,8 +80,9 @@ TEST_F(VisualizerTest, HalfLevelDrawsAHalfHeightBarAtHalfAlpha)
     for (const int x : {9, 161, 300})
         for (const auto channel : {0, 1, 2})
         {
-            const auto component = [channel](juce::Colour c)
-            { return channel == 0 ? c.getRed() : channel == 1 ? c.getGreen() : c.getBlue(); };
+            const auto component = [channel](juce::Colour c) {
+                return channel == 0 ? c.getRed() : channel == 1 ? c.getGreen() : c.getBlue();
+            };
             const float black = component(half.getPixelAt(x, 9));
             const float white = component(full.getPixelAt(x, 30));
             const float bar = component(half.getPixelAt(x, 30));

@@ -80,6 +80,7 @@ private:
     std::unique_ptr<juce::Drawable> wordmark;
     std::unique_ptr<juce::Drawable> emblem;
 
+    int menusOpen = 0;
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<juce::AlertWindow> saveFailureMessage;
 
