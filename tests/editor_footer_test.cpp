@@ -126,6 +126,14 @@ TEST_F(FooterTest, PresetMenuTicksTheCurrentPresetAndANewSave)
     EXPECT_EQ(f.presetButton.getButtonText(), "Pad 2");
     EXPECT_EQ(value("note_0"), 50.0f);
 
+    // A preset removed since the list was made loads nothing and leaves the name.
+    ASSERT_TRUE(folder.getChildFile("Pad 10.qpst").deleteFile());
+    f.presetMenuItemChosen(3);
+    EXPECT_EQ(processor.currentPresetName, "Pad 2");
+    EXPECT_EQ(f.presetButton.getButtonText(), "Pad 2");
+    ASSERT_TRUE(processor.savePreset(folder.getChildFile("Pad 10")));
+    processor.currentPresetName = "Pad 2";
+
     f.savePresetAs(folder.getChildFile("Warm Pad.pad"));
     EXPECT_TRUE(folder.getChildFile("Warm Pad.qpst").existsAsFile());
     EXPECT_EQ(f.presetButton.getButtonText(), "Warm Pad");
