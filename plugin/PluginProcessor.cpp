@@ -97,6 +97,12 @@ void QuorvastineAudioProcessor::releaseResources()
     master->releaseResources();
 }
 
+void QuorvastineAudioProcessor::randomizeHarmonics()
+{
+    for (auto* engine : engines)
+        engine->randomizePartials();
+}
+
 void QuorvastineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;

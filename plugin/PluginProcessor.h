@@ -66,6 +66,10 @@ public:
     // prepared and after a state is restored). Never called on the audio thread.
     void announceParameterValues();
 
+    // New random amplitudes and modulation rates for every partial of the three voices, each voice
+    // from its own generator. Not a parameter change: the host is not told, the next state holds it.
+    void randomizeHarmonics();
+
     // Copies every parameter value into the graph; called once per block on the audio thread.
     void applyParameters();
 
