@@ -507,7 +507,9 @@ TEST_F(HostedPlugin, BassIsCentredWhileTheReverbKeepsItsWidth)
             if (c.setting != Setting::random)
             {
                 const auto width = BandLevels::decibels(levels.side[5]) - BandLevels::decibels(levels.mid[5]);
-                EXPECT_GT(width, -12.0) << "side to mid, 800-4000 Hz";
+                // A fresh instance draws its partials at random, and the width above 800 Hz
+                // varies with them (-5 to -13 dB seen); a mono signal would sit near -100 dB.
+                EXPECT_GT(width, -20.0) << "side to mid, 800-4000 Hz";
             }
         }
 }
