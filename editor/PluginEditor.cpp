@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "PluginProcessor.h"
+#include "Presets.h"
 
 #include <algorithm>
 #include <vector>
@@ -57,7 +58,7 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
     getConstrainer()->setFixedAspectRatio((double)baseWidth / (double)baseHeight);
     getConstrainer()->setMinimumWidth(baseWidth / 8);
 
-    preferences = std::make_unique<juce::PropertiesFile>(preferencesOptions());
+    preferences = std::make_unique<juce::PropertiesFile>(quorvastine::getPreferencesFileOptions());
     mainComponent.footer.broadcaster.addChangeListener(this);
 
     restoreStoredSize();
@@ -71,22 +72,6 @@ QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
 
     setLookAndFeel(nullptr);
     removeDefaultLook(look);
-}
-
-juce::PropertiesFile::Options QuorvastineAudioProcessorEditor::preferencesOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Quorvastine";
-    options.filenameSuffix = ".prefs";
-    options.folderName = "Polvane_Works";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
 }
 
 void QuorvastineAudioProcessorEditor::restoreStoredSize()

@@ -22,9 +22,6 @@ public:
     void resized() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
-    // Where and how the window size is kept.
-    static juce::PropertiesFile::Options preferencesOptions();
-
     // Sizes outside these limits are never applied from the preferences file.
     static constexpr int maximumScale = 8;
 
