@@ -528,6 +528,29 @@ TEST(MasterClipper, FollowsTheRationalTanhAfterTheOutputGain)
     }
 }
 
+TEST(MasterClipper, EveryVectorWidthAndRemainderFollowsTheRationalTanh)
+{
+    // The clipper evaluates the framework's rational tanh several samples at a time: every sample of
+    // a block, whether in a whole vector or in the remainder, within a few ulp of the scalar function,
+    // from silence to far beyond full scale where the approximation exceeds 1.
+    std::vector<float> x;
+    for (float v = -40.0f; v <= 40.0f; v += 0.0137f)
+        x.push_back(v);
+    for (const float v : {0.0f, -0.0f, 1.0e-30f, FLT_MIN, 3.0f, 5.0f, 1000.0f})
+        x.push_back(v);
+    for (const size_t length : {(size_t)1, (size_t)3, (size_t)17, x.size()})
+        for (size_t start = 0; start + length <= x.size(); start += length)
+        {
+            std::vector<float> y(x.begin() + (long)start, x.begin() + (long)(start + length));
+            VectorRationalTanh::processSamples(y.data(), y.size());
+            for (size_t i = 0; i < length; ++i)
+            {
+                const auto expected = juce::dsp::FastMathApproximations::tanh(x[start + i]);
+                ASSERT_NEAR(y[i], expected, 4.0f * FLT_EPSILON * std::abs(expected)) << x[start + i];
+            }
+        }
+}
+
 TEST(MasterHighPass, RemovesDc)
 {
     // Two seconds are some forty time constants of the 5 Hz high-pass: nothing of the offset is left,
