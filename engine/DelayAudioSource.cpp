@@ -54,13 +54,17 @@ void DelayAudioSource::processNode(const juce::AudioSourceChannelInfo& info)
         for (int i = 0; i < n; ++i)
             m[i] = mix.getNextValue();
 
-        for (int c = 0; c < channels; ++c)
+        // The line computed one channel for all: the dry signal was the same on every channel too.
+        const auto mixed = delayLine.channelsShareState() ? 1 : channels;
+        for (int c = 0; c < mixed; ++c)
         {
             auto* out = buffer.getWritePointer(c, start);
             const auto* wet = wetBuffer.getReadPointer(c);
             for (int i = 0; i < n; ++i)
                 out[i] = (1.0f - m[i]) * out[i] + m[i] * wet[i];
         }
+        for (int c = mixed; c < channels; ++c)
+            buffer.copyFrom(c, start, buffer, 0, start, n);
 
         done += n;
     }

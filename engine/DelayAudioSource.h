@@ -11,7 +11,8 @@
 
 // The feedback echo between the drive stage and the reverb: a gliding fractional delay with a
 // damped, saturated feedback path and a linear dry/wet crossfade. Both channels are processed
-// identically and independently.
+// identically and independently; while their inputs have always been the same, one is computed and
+// copied to the other.
 class DelayAudioSource : public ProcessingNode
 {
 public:

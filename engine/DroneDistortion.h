@@ -9,9 +9,9 @@
 
 #include <memory>
 
-// y = tanh(x) on every sample, several samples per instruction (within a few units in the last place
-// of the standard single-precision tanh).
-class VectorTanh
+// Shapes every sample in place with a function that works on several samples per instruction: a
+// processor for a juce::dsp::ProcessorChain.
+template <void (*shapeInPlace)(float* samples, size_t numSamples)> class VectorShaper
 {
 public:
     void prepare(const juce::dsp::ProcessSpec&) {}
@@ -26,8 +26,20 @@ public:
             processSamples(outputBlock.getChannelPointer(c), outputBlock.getNumSamples());
     }
 
-    static void processSamples(float* samples, size_t numSamples);
+    static void processSamples(float* samples, size_t numSamples) { shapeInPlace(samples, numSamples); }
 };
+
+namespace vectorshapes
+{
+// y = tanh(x), within a few units in the last place of the standard single-precision tanh.
+void tanh(float* samples, size_t numSamples);
+// y = juce::dsp::FastMathApproximations::tanh(x): the same rational function, evaluated the same way.
+// It is within 1e-6 of tanh up to |x| = 3, passes ±1 near |x| = 5 and keeps growing slowly beyond.
+void rationalTanh(float* samples, size_t numSamples);
+} // namespace vectorshapes
+
+using VectorTanh = VectorShaper<vectorshapes::tanh>;
+using VectorRationalTanh = VectorShaper<vectorshapes::rationalTanh>;
 
 // The drive stage: a fixed attenuation of 0.125, the drive gain (dB, ramped over 60 ms), tanh, and a
 // 5 Hz high-pass to remove the DC the shaper can leave. Nothing in the chain is ever bypassed.

@@ -3,7 +3,6 @@
 DroneMaster::DroneMaster(juce::AudioSource* inputSource)
     : ProcessingNode(inputSource)
 {
-    chain.get<clipperIndex>().functionToUse = juce::dsp::FastMathApproximations::tanh<float>;
 }
 
 DroneMaster::~DroneMaster() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DcBlocker.h"
+#include "DroneDistortion.h"
 
 #include "ProcessingNode.h"
 
@@ -53,7 +54,7 @@ private:
 
     void centreTheBass(juce::dsp::AudioBlock<float>& block);
 
-    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, juce::dsp::WaveShaper<float>, DcBlocker> chain;
+    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, VectorRationalTanh, DcBlocker> chain;
 
     // Four second-order Butterworth high-passes in series on the channel difference.
     struct Biquad

@@ -1,6 +1,7 @@
 #include "FeedbackDelayLine.h"
 
 #include <cmath>
+#include <cstring>
 
 FeedbackDelayLine::FeedbackDelayLine()
     : dampingCoefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 1.0f, 0.0f))
@@ -37,6 +38,7 @@ void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& processSpec)
     std::fill(writePositions.begin(), writePositions.end(), 0);
     for (auto& filter : dampingFilters)
         filter.reset();
+    channelsShared = true;
 }
 
 void FeedbackDelayLine::setDelayTimeMilliseconds(float milliseconds)
@@ -74,11 +76,45 @@ void FeedbackDelayLine::process(const juce::dsp::AudioBlock<float>& block) noexc
     if (numChannels == 0 || buffer.getNumSamples() < 2 || capacity == 0)
         return;
 
+    if (channelsShared)
+    {
+        // Every prepared channel must take part with the first one's input, or their states part.
+        bool sameInput = numChannels == (size_t)buffer.getNumChannels();
+        for (size_t c = 1; c < numChannels && sameInput; ++c)
+            sameInput = std::memcmp(block.getChannelPointer(0), block.getChannelPointer(c),
+                                    numSamples * sizeof(float)) == 0;
+        if (!sameInput)
+            stopSharingChannels();
+    }
+
+    const auto computed = channelsShared ? (size_t)1 : numChannels;
     for (size_t done = 0; done < numSamples;)
     {
         const auto chunk = juce::jmin(capacity, numSamples - done);
-        processChunk(block.getSubBlock(done, chunk), numChannels);
+        processChunk(block.getSubBlock(done, chunk), computed);
         done += chunk;
+    }
+
+    for (size_t c = computed; c < numChannels; ++c)
+        juce::FloatVectorOperations::copy(block.getChannelPointer(c), block.getChannelPointer(0),
+                                          (int)numSamples);
+}
+
+void FeedbackDelayLine::stopSharingChannels() noexcept
+{
+    channelsShared = false;
+
+    // The damping filter is first order: its whole state is what it returns for a zero input.
+    auto& first = dampingFilters[0];
+    const auto dampingState = first.processSample(0.0f);
+    first.reset(dampingState);
+
+    const auto* line = buffer.getReadPointer(0);
+    for (int c = 1; c < buffer.getNumChannels(); ++c)
+    {
+        juce::FloatVectorOperations::copy(buffer.getWritePointer(c), line, buffer.getNumSamples());
+        writePositions[(size_t)c] = writePositions[0];
+        dampingFilters[(size_t)c].reset(dampingState);
     }
 }
 

@@ -30,8 +30,15 @@ public:
     void setDampingFrequency(float hertz);
 
     // Delays the block in place: on return every sample holds the interpolated delayed signal.
-    // Processes min(block channels, prepared channels) channels.
+    // Processes min(block channels, prepared channels) channels, each independently of the others.
+    //
+    // While every channel has had the same input since prepare(), all of them hold the same state:
+    // only the first is computed and its output copied. The others are brought level with it when
+    // their input first differs, so the result is the same as computing each channel.
     void process(const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // True while the channels still share the first channel's state (see process()).
+    bool channelsShareState() const { return channelsShared; }
 
     float getSampleRate() const { return sampleRate; }
     int getLength() const { return buffer.getNumSamples(); }
@@ -45,6 +52,7 @@ public:
 
 private:
     void processChunk(const juce::dsp::AudioBlock<float>& block, size_t numChannels) noexcept;
+    void stopSharingChannels() noexcept;
 
     float sampleRate = 44100.0f;
     float maxDelaySeconds = 1.0f;
@@ -58,4 +66,6 @@ private:
     juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;
     std::vector<juce::dsp::IIR::Filter<float>> dampingFilters;
     juce::dsp::LookupTableTransform<float> saturator;
+    // While set, only the first channel's line, write position and damping state are kept.
+    bool channelsShared = true;
 };

@@ -1,12 +1,15 @@
 #include "DelayAudioSource.h"
 #include "DroneMaster.h"
+#include "FeedbackDelayLine.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Heap allocations are counted while `countAllocations` is set. The C allocation functions are
@@ -358,6 +361,144 @@ TEST(DelayBlocks, OutputDoesNotDependOnBlockLayout)
     }
 }
 
+namespace
+{
+// Two channels that carry the same signal until `partAt`, different ones until `joinAt`, and the
+// same again afterwards.
+struct ChannelPair
+{
+    std::vector<float> left, right;
+
+    ChannelPair(int length, int partAt, int joinAt)
+    {
+        juce::Random random(7);
+        for (int n = 0; n < length; ++n)
+        {
+            const auto x = 1.5f * std::sin(0.013f * (float)n) + 0.5f * (random.nextFloat() - 0.5f);
+            left.push_back(x);
+            right.push_back(n >= partAt && n < joinAt ? 0.7f * x + 0.4f * (random.nextFloat() - 0.5f) : x);
+        }
+    }
+};
+
+class PairSource : public juce::AudioSource
+{
+public:
+    explicit PairSource(const ChannelPair& p)
+        : pair(p)
+    {
+    }
+
+    void prepareToPlay(int, double) override { position = 0; }
+    void releaseResources() override {}
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
+    {
+        for (int i = 0; i < info.numSamples; ++i, ++position)
+        {
+            info.buffer->setSample(0, info.startSample + i, pair.left[(size_t)position]);
+            info.buffer->setSample(1, info.startSample + i, pair.right[(size_t)position]);
+        }
+    }
+
+private:
+    const ChannelPair& pair;
+    size_t position = 0;
+};
+} // namespace
+
+TEST(DelayChannels, ComputingEqualChannelsOnceChangesNoSample)
+{
+    // Equal channels are computed once. A stereo line must still give, to the last bit, what a line
+    // that computes a single channel gives for each channel: while the inputs are the same, when they
+    // part in mid-block after the line has wrapped, and once they are the same again.
+    constexpr double rate = 48000.0;
+    constexpr int prepared = 480;
+    const juce::dsp::ProcessSpec stereoSpec{rate, (juce::uint32)prepared, 2};
+    const juce::dsp::ProcessSpec monoSpec{rate, (juce::uint32)prepared, 1};
+    constexpr int length = 16000; // the line holds 2400 samples
+    struct Case
+    {
+        const char* name;
+        int partAt, joinAt;
+        bool sharedAtTheEnd;
+    };
+    for (const auto& k : {Case{"same throughout", length, length, true}, Case{"parting", 5003, 9000, false},
+                          Case{"parting in the first block", 17, 9000, false}})
+    {
+        SCOPED_TRACE(k.name);
+        const ChannelPair pair(length, k.partAt, k.joinAt);
+        FeedbackDelayLine stereo, left, right;
+        for (auto* line : {&stereo, &left, &right})
+        {
+            line->setMaxDelaySeconds(0.05f);
+            line->prepare(line == &stereo ? stereoSpec : monoSpec);
+        }
+        juce::AudioBuffer<float> io(2, 1000), monoIo(1, 1000);
+        const auto blockSizes = std::array{prepared, 37, 1000}; // the longest is rendered in pieces
+
+        allocationCount = 0;
+        countAllocations = true;
+        int block = 0;
+        for (int done = 0; done < length; ++block)
+        {
+            const auto n = juce::jmin(blockSizes[(size_t)block % blockSizes.size()], length - done);
+            for (auto* line : {&stereo, &left, &right})
+            {
+                line->setDelayTimeMilliseconds(block < 9 ? 7.3f : 31.1f);
+                line->setFeedback(0.9f);
+                line->setDampingFrequency(block < 15 ? 3000.0f : 900.0f);
+            }
+            io.copyFrom(0, 0, pair.left.data() + done, n);
+            io.copyFrom(1, 0, pair.right.data() + done, n);
+            stereo.process(juce::dsp::AudioBlock<float>(io).getSubBlock(0, (size_t)n));
+            for (auto [line, channel] : {std::pair{&left, 0}, std::pair{&right, 1}})
+            {
+                monoIo.copyFrom(0, 0, channel == 0 ? pair.left.data() + done : pair.right.data() + done, n);
+                line->process(juce::dsp::AudioBlock<float>(monoIo).getSubBlock(0, (size_t)n));
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(io.getSample(channel, i), monoIo.getSample(0, i))
+                        << "channel " << channel << ", sample " << done + i;
+            }
+            done += n;
+        }
+        countAllocations = false;
+        EXPECT_EQ(allocationCount.load(), 0);
+        EXPECT_EQ(stereo.channelsShareState(), k.sharedAtTheEnd);
+    }
+}
+
+TEST(DelayChannels, TheMixOfEqualChannelsIsComputedOnceWithTheSameResult)
+{
+    // The stereo delay against two delays that each see one of its channels on both of theirs.
+    constexpr double rate = 48000.0;
+    constexpr int length = 12000;
+    ChannelPair pair(length, 4100, 7000), leftOnly = pair, rightOnly = pair;
+    leftOnly.right = pair.left;
+    rightOnly.left = pair.right;
+
+    std::vector<std::unique_ptr<DelayAudioSource>> delays;
+    for (const auto* p : {&pair, &leftOnly, &rightOnly})
+    {
+        delays.push_back(std::make_unique<DelayAudioSource>(new PairSource(*p), 0.05));
+        delays.back()->prepareToPlay(512, rate);
+    }
+    std::vector<std::vector<std::vector<float>>> out(3);
+    for (int part = 0; part < 3; ++part)
+        for (size_t d = 0; d < delays.size(); ++d)
+        {
+            delays[d]->setParameters({5.0f + 9.0f * (float)part, 0.8f, 4000.0f, part == 1 ? 1.0f : 0.4f});
+            const auto o = render(*delays[d], length / 3, 512, 3);
+            out[d].resize(2);
+            for (size_t c = 0; c < 2; ++c)
+                out[d][c].insert(out[d][c].end(), o[c].begin(), o[c].end());
+        }
+    for (size_t i = 0; i < (size_t)length; ++i)
+    {
+        ASSERT_EQ(out[0][0][i], out[1][0][i]) << i;
+        ASSERT_EQ(out[0][1][i], out[2][1][i]) << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Master
 
@@ -385,6 +526,29 @@ TEST(MasterClipper, FollowsTheRationalTanhAfterTheOutputGain)
         EXPECT_NEAR(out[0][(size_t)step], juce::jlimit(-1.0, 1.0, k.y * c1), 5e-5);
         EXPECT_EQ(out[1][(size_t)step], out[0][(size_t)step]);
     }
+}
+
+TEST(MasterClipper, EveryVectorWidthAndRemainderFollowsTheRationalTanh)
+{
+    // The clipper evaluates the framework's rational tanh several samples at a time: every sample of
+    // a block, whether in a whole vector or in the remainder, within a few ulp of the scalar function,
+    // from silence to far beyond full scale where the approximation exceeds 1.
+    std::vector<float> x;
+    for (float v = -40.0f; v <= 40.0f; v += 0.0137f)
+        x.push_back(v);
+    for (const float v : {0.0f, -0.0f, 1.0e-30f, FLT_MIN, 3.0f, 5.0f, 1000.0f})
+        x.push_back(v);
+    for (const size_t length : {(size_t)1, (size_t)3, (size_t)17, x.size()})
+        for (size_t start = 0; start + length <= x.size(); start += length)
+        {
+            std::vector<float> y(x.begin() + (long)start, x.begin() + (long)(start + length));
+            VectorRationalTanh::processSamples(y.data(), y.size());
+            for (size_t i = 0; i < length; ++i)
+            {
+                const auto expected = juce::dsp::FastMathApproximations::tanh(x[start + i]);
+                ASSERT_NEAR(y[i], expected, 4.0f * FLT_EPSILON * std::abs(expected)) << x[start + i];
+            }
+        }
 }
 
 TEST(MasterHighPass, RemovesDc)
