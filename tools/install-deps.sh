@@ -9,6 +9,8 @@ quorvastine_packages=(
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev lilv-utils
+    libexpat1-dev
+    clang libclang-rt-14-dev libfuzzer-14-dev
     fonts-dejavu-core
 )
 
