@@ -104,14 +104,14 @@ juce::ValueTree parseStateXml(const juce::String& text, bool exactRoot)
     if (text.isEmpty())
         return {};
 
-    const auto xml = readXml(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    auto xml = readXml(text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (xml == nullptr)
         return {};
 
     if (exactRoot ? xml->getTagName() != stateType.toString() : !xml->hasTagName(stateType.toString()))
         return {};
 
-    auto tree = treeFromXml(*xml);
+    auto tree = treeFromXml(std::move(xml));
     if (!tree.isValid())
         return {};
     if (tree.getType() == stateType)

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ private:
         std::unique_ptr<juce::XmlElement> element;
         std::vector<std::unique_ptr<juce::XmlElement>> children;
     };
+
+    static juce::CharPointer_UTF8 utf8Begin(const char* text) { return juce::CharPointer_UTF8(text); }
+    static juce::CharPointer_UTF8 utf8End(const char* text)
+    {
+        return juce::CharPointer_UTF8(text + std::strlen(text));
+    }
 
     static TreeBuilder& of(void* userData) { return *static_cast<TreeBuilder*>(userData); }
 
@@ -103,10 +110,14 @@ private:
                 if (count > b.limits.maxAttributesPerElement || b.attributeCount > b.limits.maxAttributes)
                     return b.refuse("too many attributes");
 
-                auto element = std::make_unique<juce::XmlElement>(juce::String::fromUTF8(name));
+                // Names straight into the framework's string pool, as its own parser does.
+                auto element = std::make_unique<juce::XmlElement>(utf8Begin(name), utf8End(name));
                 for (int i = 0; i < count; ++i)
-                    element->setAttribute(juce::Identifier(juce::String::fromUTF8(attributes[2 * i])),
+                {
+                    const auto* attributeName = attributes[2 * i];
+                    element->setAttribute(juce::Identifier(utf8Begin(attributeName), utf8End(attributeName)),
                                           juce::String::fromUTF8(attributes[2 * i + 1]));
+                }
                 b.open.push_back({std::move(element), {}});
             });
     }
@@ -229,34 +240,39 @@ std::unique_ptr<juce::XmlElement> readXml(const char* utf8, std::size_t numBytes
     return fail("no root element");
 }
 
-juce::ValueTree treeFromXml(const juce::XmlElement& xml)
+juce::ValueTree treeFromXml(std::unique_ptr<juce::XmlElement> xml)
 {
-    // One element's own tree, made by JUCE from a copy without children, so that the properties
-    // are exactly what ValueTree::fromXml makes of the attributes.
-    const auto treeOf = [](const juce::XmlElement& element)
-    {
-        juce::XmlElement flat(element.getTagName());
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            flat.setAttribute(element.getAttributeName(i), element.getAttributeValue(i));
-        return juce::ValueTree::fromXml(flat);
-    };
-
-    if (xml.isTextElement())
+    if (xml == nullptr || xml->isTextElement())
         return {};
 
-    auto root = treeOf(xml);
-    std::vector<std::pair<const juce::XmlElement*, juce::ValueTree>> pending{{&xml, root}};
+    // Each element is converted by ValueTree::fromXml once its children are taken off, so the
+    // properties are exactly what JUCE makes of the attributes, and nothing recurses. Children are
+    // stacked in reverse, so that each parent receives them in document order.
+    juce::ValueTree root;
+    std::vector<std::pair<std::unique_ptr<juce::XmlElement>, juce::ValueTree>> pending;
+    pending.emplace_back(std::move(xml), juce::ValueTree());
+    std::vector<std::unique_ptr<juce::XmlElement>> children;
     while (!pending.empty())
     {
-        auto [element, tree] = pending.back();
+        auto [element, parent] = std::move(pending.back());
         pending.pop_back();
-        for (auto* child : element->getChildIterator())
-            if (!child->isTextElement())
-            {
-                auto childTree = treeOf(*child);
-                tree.appendChild(childTree, nullptr);
-                pending.emplace_back(child, childTree);
-            }
+
+        children.clear();
+        while (auto* child = element->getFirstChildElement())
+        {
+            element->removeChildElement(child, false);
+            children.emplace_back(child);
+        }
+
+        auto tree = juce::ValueTree::fromXml(*element);
+        if (parent.isValid())
+            parent.appendChild(tree, nullptr);
+        else
+            root = tree;
+
+        for (auto c = children.rbegin(); c != children.rend(); ++c)
+            if (!(*c)->isTextElement())
+                pending.emplace_back(std::move(*c), tree);
     }
     return root;
 }

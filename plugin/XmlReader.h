@@ -28,8 +28,9 @@ struct XmlReadLimits
 std::unique_ptr<juce::XmlElement> readXml(const char* utf8, std::size_t numBytes,
                                           juce::String* error = nullptr, const XmlReadLimits& limits = {});
 
-// The tree JUCE's ValueTree::fromXml makes of an element, built without recursion: text elements
-// are left out, and an attribute named "base64:name" holding base 64 becomes binary data.
-juce::ValueTree treeFromXml(const juce::XmlElement& xml);
+// The tree JUCE's ValueTree::fromXml makes of an element, built without recursion (the element is
+// taken apart on the way): text elements are left out, and an attribute named "base64:name" holding
+// base 64 becomes binary data.
+juce::ValueTree treeFromXml(std::unique_ptr<juce::XmlElement> xml);
 
 } // namespace quorvastine

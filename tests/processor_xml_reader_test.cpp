@@ -29,7 +29,7 @@ void expectSameAsJuce(const juce::String& text)
                                                                << expected->toString();
 
     auto expectedTree = juce::ValueTree::fromXml(*expected);
-    EXPECT_TRUE(treeFromXml(*actual).isEquivalentTo(expectedTree));
+    EXPECT_TRUE(treeFromXml(std::make_unique<juce::XmlElement>(*actual)).isEquivalentTo(expectedTree));
 }
 
 juce::String corpusText(const juce::File& file)
