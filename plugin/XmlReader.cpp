@@ -72,6 +72,9 @@ private:
 
     void addTextElement(const juce::String& content)
     {
+        // Expat reports no text outside the root; should it ever, there is nothing to add it to.
+        if (open.empty())
+            return;
         if (++elements > limits.maxElements)
             return refuse("more than " + juce::String(limits.maxElements) + " elements");
         open.back().children.emplace_back(juce::XmlElement::createTextElement(content));
