@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -103,7 +104,12 @@ private:
     void buildGraph();
     // Puts a parsed state tree into effect: the partials first, then the parameters.
     void restoreState(juce::ValueTree tree);
-    float raw(int index) const { return rawParameterValues[(size_t)index]->load(std::memory_order_relaxed); }
+    // A parameter's value; one that is not finite reads as its default, so it never reaches the sound.
+    float raw(int index) const
+    {
+        const auto value = rawParameterValues[(size_t)index]->load(std::memory_order_relaxed);
+        return std::isfinite(value) ? value : quorvastine::parameterTable[(size_t)index].defaultValue;
+    }
 
     // The block size the graph was prepared for; longer host blocks are rendered in pieces.
     int preparedBlockSize = 0;

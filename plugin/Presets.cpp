@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "StateFormat.h"
+#include "XmlReader.h"
 
 namespace quorvastine
 {
@@ -45,6 +46,9 @@ using namespace quorvastine;
 void QuorvastineAudioProcessor::loadPreset(const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+        return;
+    // Far larger than any preset: not read at all.
+    if (file.getSize() > (juce::int64)XmlReadLimits().maxBytes)
         return;
 
     auto tree = parseStateXml(file.loadFileAsString(), false);

@@ -1,7 +1,16 @@
 #include "PluginProcessor.h"
 #include "StateFormat.h"
+#include "XmlReader.h"
 
 #include "DroneSynthEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <locale>
+#include <sstream>
 
 namespace quorvastine
 {
@@ -11,39 +20,66 @@ namespace
 const juce::Identifier stateType("Quorvastine");
 const juce::String modulationPrefix("modulations_");
 
-// A state is three levels deep; XML parsing recurses, so anything much deeper is refused before
-// it is parsed. So is a processing instruction ("<?...?>") inside an element: the parser never gets
-// past one that text follows.
-constexpr int maxElementDepth = 16;
+// The children that may reach the live parameter state; the voices' modulation children are taken
+// out before, and anything else is dropped (the framework would take any child with a parameter's
+// "id" as that parameter, whatever its type).
+const std::array<juce::Identifier, 1> parameterStateChildTypes{"PARAM"};
 
-bool refusedBeforeParsing(const juce::String& text)
+bool parseNumberText(const juce::String& text, double& result)
 {
-    int depth = 0;
-    auto p = text.getCharPointer();
-    juce::juce_wchar previous = 0;
-    while (!p.isEmpty())
+    // No number a state holds is longer; anything longer is not one of ours.
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || trimmed.getNumBytesAsUTF8() > 40)
+        return false;
+    const std::string s = trimmed.toStdString();
+    const char* first = s.data();
+    const char* const last = s.data() + s.size();
+    // A plus sign, as strtod allows it, but only in front of the number itself.
+    if (*first == '+' && last - first > 1 && (juce::CharacterFunctions::isDigit(first[1]) || first[1] == '.'))
+        ++first;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const auto [end, error] = std::from_chars(first, last, result, std::chars_format::general);
+    return error == std::errc() && end == last;
+#else
+    // Without floating-point from_chars: a stream in the classic locale, so that a host's locale
+    // never changes the decimal point.
+    if (*first != '-' && *first != '.' && !juce::CharacterFunctions::isDigit(*first))
+        return false;
+    std::istringstream in(std::string(first, last));
+    in.imbue(std::locale::classic());
+    in >> result;
+    return !in.fail() && in.peek() == std::char_traits<char>::eof();
+#endif
+}
+
+// Leaves only numbers the voices can take as they are: finite doubles within the float range (so
+// that no conversion to float overflows). Text that is not a number goes, as if it were missing.
+void normaliseModulationNumbers(juce::ValueTree& child)
+{
+    for (int i = child.getNumProperties(); --i >= 0;)
     {
-        const auto c = p.getAndAdvance();
-        if (c == '<')
-        {
-            const auto next = *p;
-            if (next == '/')
-                depth = juce::jmax(0, depth - 1);
-            else if (next == '?')
-            {
-                if (depth > 0)
-                    return true;
-            }
-            else if (next != '!' && ++depth > maxElementDepth)
-                return true;
-        }
-        else if (c == '>' && previous == '/')
-            depth = juce::jmax(0, depth - 1);
-        previous = c;
+        const auto name = child.getPropertyName(i);
+        double value = 0.0;
+        if (parseStateNumber(child.getProperty(name), value))
+            child.setProperty(name, juce::jlimit(-(double)FLT_MAX, (double)FLT_MAX, value), nullptr);
+        else
+            child.removeProperty(name, nullptr);
     }
-    return false;
 }
 } // namespace
+
+bool parseStateNumber(const juce::var& value, double& result)
+{
+    double number = 0.0;
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        number = (double)value;
+    else if (!value.isString() || !parseNumberText(value.toString(), number))
+        return false;
+    if (!std::isfinite(number))
+        return false;
+    result = number;
+    return true;
+}
 
 juce::String unwrapStateChunk(const void* data, int sizeInBytes)
 {
@@ -55,8 +91,8 @@ juce::String unwrapStateChunk(const void* data, int sizeInBytes)
     const auto length = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
     if (length <= 0)
         return {};
-    // Text that is not valid UTF-8 is no state this plug-in wrote, and the XML parser would step past
-    // the end of a sequence cut short, so it is refused here.
+    // Text that is not valid UTF-8 is no state this plug-in wrote. The text ends at the first zero
+    // byte, as the framework reads it.
     const auto textBytes = juce::jmin(sizeInBytes - 8, length);
     if (!juce::CharPointer_UTF8::isValidString(bytes + 8, textBytes))
         return {};
@@ -65,17 +101,17 @@ juce::String unwrapStateChunk(const void* data, int sizeInBytes)
 
 juce::ValueTree parseStateXml(const juce::String& text, bool exactRoot)
 {
-    if (text.isEmpty() || refusedBeforeParsing(text))
+    if (text.isEmpty())
         return {};
 
-    const auto xml = juce::parseXML(text);
+    auto xml = readXml(text.toRawUTF8(), text.getNumBytesAsUTF8());
     if (xml == nullptr)
         return {};
 
     if (exactRoot ? xml->getTagName() != stateType.toString() : !xml->hasTagName(stateType.toString()))
         return {};
 
-    auto tree = juce::ValueTree::fromXml(*xml);
+    auto tree = treeFromXml(std::move(xml));
     if (!tree.isValid())
         return {};
     if (tree.getType() == stateType)
@@ -120,9 +156,12 @@ void QuorvastineAudioProcessor::extractModulationState(juce::ValueTree& tree)
 {
     for (size_t i = 0; i < engines.size(); ++i)
     {
-        const auto child = tree.getChildWithName(modulationPrefix + juce::String((int)i));
+        auto child = tree.getChildWithName(modulationPrefix + juce::String((int)i));
         if (child.isValid())
+        {
+            normaliseModulationNumbers(child);
             engines[i]->setModulationState(child);
+        }
     }
 
     // Every modulation child goes, duplicates included, so none reaches the live parameter state.
@@ -140,8 +179,21 @@ void QuorvastineAudioProcessor::extractModulationState(juce::ValueTree& tree)
 
 void QuorvastineAudioProcessor::restoreState(juce::ValueTree tree)
 {
-    // A parameter value that is not a finite number keeps the parameter's current value, and so
-    // does a parameter that the state does not mention at all.
+    extractModulationState(tree);
+    for (int c = tree.getNumChildren(); --c >= 0;)
+    {
+        const auto type = tree.getChild(c).getType();
+        if (std::find(parameterStateChildTypes.begin(), parameterStateChildTypes.end(), type) ==
+            parameterStateChildTypes.end())
+            tree.removeChild(c, nullptr);
+    }
+
+    // Every value becomes a number within the parameter's range before the framework reads it. A
+    // value that is not a finite number keeps the parameter's current value, and so does a
+    // parameter that the state does not mention at all.
+    std::vector<float> before;
+    for (auto* value : rawParameterValues)
+        before.push_back(value->load());
     std::vector<bool> mentioned(parameterIds.size(), false);
     for (auto child : tree)
     {
@@ -151,15 +203,31 @@ void QuorvastineAudioProcessor::restoreState(juce::ValueTree tree)
         if (index < 0)
             continue;
         mentioned[(size_t)index] = true;
+        if (!child.hasProperty("value"))
+            continue;
+        const auto& info = parameterTable[(size_t)index];
         double value = 0.0;
-        if (child.hasProperty("value") && !readFiniteNumber(child.getProperty("value"), value))
-            child.setProperty("value", raw(index), nullptr);
+        if (parseStateNumber(child.getProperty("value"), value))
+            child.setProperty("value", juce::jlimit((double)info.start, (double)info.end, value), nullptr);
+        else
+            child.setProperty("value", before[(size_t)index], nullptr);
     }
     for (int index = 0; index < parameterIds.size(); ++index)
         if (!mentioned[(size_t)index])
-            tree.appendChild(juce::ValueTree("PARAM", {{"id", parameterIds[index]}, {"value", raw(index)}}),
-                             nullptr);
+            tree.appendChild(
+                juce::ValueTree("PARAM", {{"id", parameterIds[index]}, {"value", before[(size_t)index]}}),
+                nullptr);
 
-    extractModulationState(tree);
     parameters.replaceState(tree);
+
+    // Whatever the framework made of it, no parameter is left non-finite or outside its range.
+    for (int index = 0; index < parameterIds.size(); ++index)
+    {
+        const auto& info = parameterTable[(size_t)index];
+        const auto value = rawParameterValues[(size_t)index]->load();
+        if (std::isfinite(value) && value >= info.start && value <= info.end)
+            continue;
+        auto* parameter = parameters.getParameter(parameterIds[index]);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(before[(size_t)index]));
+    }
 }

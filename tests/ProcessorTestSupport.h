@@ -87,7 +87,8 @@ inline juce::String xmlTextOf(const juce::MemoryBlock& chunk)
 // Replaces every quoted value that starts like a number.
 inline juce::String replaceAllNumbers(juce::String xml, const juce::String& with)
 {
-    juce::String out;
+    // A stream, since appending to a juce::String measures the whole string every time.
+    juce::MemoryOutputStream out;
     auto p = xml.getCharPointer();
     bool inValue = false;
     while (!p.isEmpty())
@@ -105,9 +106,9 @@ inline juce::String replaceAllNumbers(juce::String xml, const juce::String& with
             }
             continue;
         }
-        out << juce::String::charToString(c);
+        out.writeText(juce::String::charToString(c), false, false, nullptr);
     }
-    return out;
+    return out.toUTF8();
 }
 
 struct StateFixture : ::testing::Test

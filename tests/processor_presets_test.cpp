@@ -108,6 +108,10 @@ TEST_F(PresetFixture, BadPresetFilesChangeNothing)
         {"another root", goodText.replace("Quorvastine", "Other")},
         {"truncated", goodText.substring(0, goodText.length() / 2)},
         {"deep", "<Quorvastine>" + juce::String::repeatedString("<a>", 200000) + "</Quorvastine>"},
+        {"doctype", "<!DOCTYPE Quorvastine>" + goodText.fromFirstOccurrenceOf("?>", false, false)},
+        // A valid preset padded beyond any preset's size is not even read.
+        {"oversized", "<!--" + juce::String::repeatedString(" ", 2 << 20) + "-->" +
+                          goodText.fromFirstOccurrenceOf("?>", false, false)},
     };
     for (const auto& [name, text] : files)
         folder.getChildFile(name + ".qpst").replaceWithText(text);

@@ -1,7 +1,9 @@
 // The host chunk: round trips, and chunks that must change nothing.
 #include "ProcessorTestSupport.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 TEST_F(StateFixture, RoundTripRestoresEverythingAndIsByteIdentical)
 {
@@ -117,18 +119,72 @@ TEST_F(StateFixture, ParameterValuesFollowTheFrameworkRules)
 {
     const auto chunk =
         wrapText(R"(<Quorvastine><PARAM id="filter_cut" value="99999"/><PARAM id="drive"/>)"
-                 R"(<PARAM id="note_0" value="inf"/><PARAM id="no_such" value="1"/></Quorvastine>)");
+                 R"(<PARAM id="note_0" value="inf"/><PARAM id="no_such" value="1"/>)"
+                 R"(<PARAM id="level_0" value="1e39"/><PARAM id="reverb_mix" value="-1e39"/>)"
+                 R"(<PARAM id="delay_mix" value="1e3009999909"/><PARAM id="filter_res" value=" +12.5 "/>)"
+                 R"(</Quorvastine>)");
     setParameter(processor, "drive", 12.0f);
     setParameter(processor, "note_0", 70);
     setParameter(processor, "delay_time", 500);
+    setParameter(processor, "delay_mix", 40);
     processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
 
     const auto value = [this](const char* id)
     { return processor.parameters.getRawParameterValue(id)->load(); };
+    const auto range = [this](const char* id) { return processor.parameters.getParameterRange(id); };
     EXPECT_EQ(value("filter_cut"), 18000.0f) << "limited to the range";
+    EXPECT_EQ(value("level_0"), range("level_0").end) << "far beyond a float: limited";
+    EXPECT_EQ(value("reverb_mix"), range("reverb_mix").start);
     EXPECT_EQ(value("drive"), 0.0f) << "no value: the default";
     EXPECT_EQ(value("note_0"), 70.0f) << "not finite: kept";
+    EXPECT_EQ(value("delay_mix"), 40.0f) << "overflowing: kept";
+    EXPECT_EQ(value("filter_res"), 12.5f) << "whitespace and a plus sign, as strtod reads them";
     EXPECT_EQ(value("delay_time"), 500.0f) << "no child: kept";
+}
+
+TEST_F(StateFixture, ChildrenOfOtherTypesNeverReachTheParameters)
+{
+    setParameter(processor, "filter_cut", 800);
+    setParameter(processor, "output_level", -20);
+    const auto value = [this](const char* id)
+    { return processor.parameters.getRawParameterValue(id)->load(); };
+    const auto cutBefore = value("filter_cut"), levelBefore = value("output_level");
+    const auto chunk =
+        wrapText(R"(<Quorvastine><PARAM id="note_0" value="60"/><M id="output_level" value="nan"/>)"
+                 R"(<Other id="filter_cut" value="100"/><param id="output_level" value="-60"/>)"
+                 R"(<modulations_7 id="filter_cut" value="200"/></Quorvastine>)");
+    processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
+
+    EXPECT_EQ(value("note_0"), 60.0f);
+    EXPECT_EQ(value("filter_cut"), cutBefore);
+    EXPECT_EQ(value("output_level"), levelBefore);
+
+    EXPECT_EQ(processor.parameters.state.getNumChildren(), 26);
+    for (auto child : processor.parameters.state)
+        EXPECT_TRUE(child.hasType("PARAM")) << child.getType().toString();
+}
+
+TEST_F(StateFixture, NonFiniteParameterValuesNeverReachTheSound)
+{
+    prepare(processor, 48000.0, 256);
+    for (auto* value : processor.rawParameterValues)
+        value->store(std::numeric_limits<float>::quiet_NaN());
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        processor.processBlock(buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto sample = buffer.getSample(c, i);
+                ASSERT_TRUE(std::isfinite(sample)) << "block " << block << " sample " << i;
+                peak = juce::jmax(peak, std::abs(sample));
+            }
+    }
+    EXPECT_GT(peak, 0.0f) << "the defaults play";
 }
 
 namespace

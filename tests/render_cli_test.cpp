@@ -256,6 +256,8 @@ TEST_F(RenderCliTest, BadArgumentsExitWithCode2AndLeaveNoFiles)
     ASSERT_TRUE(files().getChildFile("notxml.qpst").replaceWithText("this is not XML"));
     ASSERT_TRUE(
         files().getChildFile("wrongroot.qpst").replaceWithText("<?xml version=\"1.0\"?>\n<Other/>\n"));
+    ASSERT_TRUE(
+        files().getChildFile("doctype.qpst").replaceWithText("<!DOCTYPE q [<!ENTITY b \"&b;\">]><q>&b;</q>"));
     ASSERT_TRUE(files().getChildFile("Fake.vst3").createDirectory());
     ASSERT_TRUE(files().getChildFile("folder.wav").createDirectory());
     const auto fixtures = fileNames();
@@ -294,6 +296,7 @@ TEST_F(RenderCliTest, BadArgumentsExitWithCode2AndLeaveNoFiles)
         {{"--preset", path("missing.qpst"), out}, "no such file"},
         {{"--preset", path("notxml.qpst"), out}, "not an XML document"},
         {{"--preset", path("wrongroot.qpst"), out}, "the root element is <Other>"},
+        {{"--preset", path("doctype.qpst"), out}, "not an XML document (a DOCTYPE is not accepted)"},
         {{"--plugin", path("Missing.vst3"), out}, "plug-in not found"},
         {{"--plugin", path("Fake.vst3"), out}, "no loadable VST3 plug-in"},
         {{path("no-such-folder/out.wav")}, "does not exist"},

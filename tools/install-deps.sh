@@ -9,6 +9,8 @@ quorvastine_packages=(
     libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev lilv-utils libhwy-dev
+    libexpat1-dev
+    clang libclang-rt-14-dev libfuzzer-14-dev
     fonts-dejavu-core
     # Source of resources/Roboto-Medium.ttf, which is compiled into the plug-in (never read at run time)
     fonts-roboto-unhinted

@@ -7,20 +7,72 @@
 #include <cstdlib>
 #include <limits>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace quorvastine::fuzz
 {
 
 namespace
 {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+// Removes the folder once this process ends, however it ends: a crash, a sanitizer report or a
+// timeout ends a fuzzer without running any destructor. A child process waits on a pipe whose
+// writing end only this process holds; when it closes, the child removes the folder.
+void removeWhenThisProcessEnds(const juce::File& folder)
+{
+    const std::string path = folder.getFullPathName().toStdString();
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return;
+    const auto child = ::fork();
+    if (child == 0)
+    {
+        // Only async-signal-safe calls until exec.
+        ::close(fds[1]);
+        const auto devNull = ::open("/dev/null", O_RDWR);
+        if (devNull >= 0)
+            for (int fd : {0, 1, 2})
+                ::dup2(devNull, fd);
+        char byte;
+        ssize_t got;
+        do
+            got = ::read(fds[0], &byte, 1);
+        while (got < 0 && errno == EINTR);
+        ::execlp("rm", "rm", "-rf", "--", path.c_str(), (char*)nullptr);
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    if (child < 0)
+        ::close(fds[1]);
+    else
+        ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+}
+#endif
+
+// TMPDIR if it is set (the framework's own temporary folder ignores it), so that a run can keep
+// everything in a folder of its own.
+juce::File temporaryRoot()
+{
+    const auto* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr && juce::File::isAbsolutePath(tmpdir))
+        return juce::File(tmpdir);
+    return juce::File::getSpecialLocation(juce::File::tempDirectory);
+}
+
 struct FuzzContext
 {
     FuzzContext()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("quorvastine-fuzz", "", false))
+        : folder(temporaryRoot().getNonexistentChildFile("quorvastine-fuzz", "", false))
     {
         folder.createDirectory();
-#if JUCE_LINUX || JUCE_BSD
-        ::setenv("XDG_CONFIG_HOME", folder.getChildFile("config").getFullPathName().toRawUTF8(), 1);
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        removeWhenThisProcessEnds(folder);
+        // The framework finds the user's folders through HOME.
+        ::setenv("HOME", folder.getChildFile("home").getFullPathName().toRawUTF8(), 1);
 #endif
         processor = std::make_unique<QuorvastineAudioProcessor>();
         presetFile = folder.getChildFile("fuzz").withFileExtension(processor->presetExtension);

@@ -10,8 +10,9 @@
 namespace quorvastine::fuzz
 {
 
-// The one processor every input goes to, built on first use. Before it is built the application
-// data folder is pointed at a fresh temporary folder, so the user's own folders are never touched.
+// The one processor every input goes to, built on first use. Before it is built HOME is pointed at a
+// fresh temporary folder (under TMPDIR if set), so the user's own folders are never touched; the
+// folder is removed when the process ends, also when it crashes.
 QuorvastineAudioProcessor& fuzzProcessor();
 
 // Hands the bytes to setStateInformation as a host chunk.

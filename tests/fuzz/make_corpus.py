@@ -80,8 +80,51 @@ def out_of_range():
     return state(params=params, modulations=mods)
 
 
-# A processing instruction followed by text inside an element (the XML parser loops on it for ever).
+# A processing instruction followed by text inside an element: well-formed, so it loads (JUCE's own
+# parser looped on it for ever).
 INSTRUCTION_IN_ELEMENT = '<?xml version="1.0"?>\n<Quorvastine><PARAM id="note_0" value="30"/><?x?>a</Quorvastine>'
+
+# Inputs that hung or crashed JUCE's parser, or slipped values past the old checks. Each is refused.
+REFUSED = {
+    # Processing instructions after "/>" inside an element: JUCE's parser looped for ever.
+    "hang-instruction": "<a>/><??>o",
+    "hang-instruction-in-value": '<Quorvastine><PARAM id="a</b"/><?x?>a</Quorvastine>',
+    # Recursion until the stack ran out.
+    "deep-self-closing": "<Quorvastine>" + "<a>/>" * 39000,
+    # Entities: recursive, exponential, external, or never declared.
+    "doctype-recursive-entity": '<!DOCTYPE x [<!ENTITY b "&xb;">]><Quorvastine>&b;</Quorvastine>',
+    "doctype-laughs": '<?xml version="1.0"?><!DOCTYPE Quorvastine [<!ENTITY a "aaaaaaaaaa">'
+                      + "".join(f'<!ENTITY {chr(98 + i)} "' + f"&{chr(97 + i)};" * 10 + '">' for i in range(8))
+                      + ']><Quorvastine><PARAM id="note_0" value="&i;"/></Quorvastine>',
+    "doctype-external": '<!DOCTYPE Quorvastine SYSTEM "/etc/passwd"><Quorvastine/>',
+    "doctype-plain": '<?xml version="1.0"?><!DOCTYPE Quorvastine><Quorvastine><PARAM id="note_0" value="30"/></Quorvastine>',
+    "undefined-entity": '<Quorvastine><PARAM id="note_0" value="&x;"/></Quorvastine>',
+    # A value taken from a child of another type; a NaN and an overflowing number, cut short.
+    "foreign-child-cut": '<Quorvastine><PARAM id="key_tracking"/><M id="key_tracking" value="nan"></',
+    "overflowing-number-cut": '<Quorvastine><modulations_0 partial_amp_0="1e3009999909"></',
+    # Not well-formed in ways JUCE's parser let through.
+    "duplicate-attribute": '<Quorvastine><PARAM id="note_0" value="30" value="31"/></Quorvastine>',
+    "unmatched-close-tag": '<Quorvastine><PARAM id="note_0" value="30"></PARAMS></Quorvastine>',
+    "less-than-in-value": '<Quorvastine><PARAM id="note_0" value="3<0"/></Quorvastine>',
+    # Beyond the reader's limits.
+    "many-elements": "<Quorvastine>" + "<PARAM/>" * 5000 + "</Quorvastine>",
+    "many-attributes": "<Quorvastine><modulations_0 " + " ".join(f'a{i}="0.5"' for i in range(300))
+                       + "/></Quorvastine>",
+    "deep-closed": "<Quorvastine>" + "<a>" * 20 + "</a>" * 20 + "</Quorvastine>",
+}
+
+# Well-formed states that must leave every value as it was.
+UNCHANGED = {
+    # Children of other types with a parameter's ID: the framework would have applied them.
+    "foreign-children": '<Quorvastine><M id="output_level" value="nan"/><M id="filter_cut" value="100"/>'
+                        '<param id="note_0" value="30"/><modulations_0 id="note_0" value="30"/></Quorvastine>',
+    # Numbers that overflow, underflow, run long or are binary.
+    "overflowing-numbers": '<Quorvastine><modulations_0 partial_amp_0="1e3009999909" '
+                           'partial_mod_rate_0="-1e3009999909" partial_amp_1="1e-999"/>'
+                           '<PARAM id="note_0" value="1e3009999909"/><PARAM id="filter_cut" value="-1e400"/>'
+                           '<PARAM id="drive" value="' + "1" * 41 + '"/><PARAM id="delay_time" base64:value="AAAA"/>'
+                           '<PARAM id="detune_2" value="+-1"/></Quorvastine>',
+}
 
 
 def deep_nesting():
@@ -117,7 +160,7 @@ def main():
     write(s, "same-non-numeric.bin", chunk(non_numeric()))
     write(s, "same-odd-suffixes.bin", chunk(odd_suffixes()))
     write(s, "bad-junk.bin", junk(1, 700))
-    write(s, "bad-instruction-in-element.bin", chunk(INSTRUCTION_IN_ELEMENT))
+    write(s, "load-instruction-in-element.bin", chunk(INSTRUCTION_IN_ELEMENT))
     # Text that ends in the middle of a four-byte UTF-8 sequence.
     write(s, "bad-invalid-utf8.bin", chunk(b"<Quorvastine>\xf0\x9f"))
     write(s, "bad-junk-after-header.bin", chunk(junk(2, 700)))
@@ -136,12 +179,28 @@ def main():
     write(p, "same-non-numeric.qpst", non_numeric())
     write(p, "same-odd-suffixes.qpst", odd_suffixes())
     write(p, "bad-junk.qpst", junk(3, 700))
-    write(p, "bad-instruction-in-element.qpst", INSTRUCTION_IN_ELEMENT)
+    write(p, "load-instruction-in-element.qpst", INSTRUCTION_IN_ELEMENT)
     write(p, "load-full.qpst", full)
     write(p, "load-upper-case-root.qpst", state(root="QUORVASTINE"))
     write(p, "load-no-declaration.qpst", state(declaration=False))
     write(p, "load-duplicate-modulation.qpst", duplicate_modulation())
     write(p, "load-out-of-range.qpst", out_of_range())
+
+    for name, text in REFUSED.items():
+        write(s, f"bad-{name}.bin", chunk(text))
+        write(p, f"bad-{name}.qpst", text)
+    for name, text in UNCHANGED.items():
+        write(s, f"same-{name}.bin", chunk(text))
+        write(p, f"same-{name}.qpst", text)
+
+    # Accepted beyond the strict form, as before: a byte-order mark and whitespace before the
+    # declaration, text, comments, CDATA and instructions between the children, junk after the root.
+    body = full[full.index("<Quorvastine>"):]
+    lenient = ("\ufeff  \n" + full[: full.index("<Quorvastine>")] + "<!-- saved by hand -->\n"
+               + body.replace("<PARAM", "\n  <!-- c --> text <![CDATA[ x ]]><?pi y?><PARAM", 3)
+               + "\ntrailing junk <")
+    write(p, "load-lenient-form.qpst", lenient)
+    write(s, "load-trailing-junk.bin", chunk(full + "junk <<"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 
 #include "Parameters.h"
+#include "XmlReader.h"
 
 namespace quorvastine::render
 {
@@ -43,18 +44,21 @@ std::unique_ptr<juce::XmlElement> readPresetFile(const juce::File& file)
     if (!file.existsAsFile())
         throw UsageError("cannot read preset " + path + ": no such file");
 
+    const quorvastine::XmlReadLimits limits;
+    if (file.getSize() > (juce::int64)limits.maxBytes)
+        throw UsageError("invalid preset " + path + ": larger than " +
+                         juce::String((juce::int64)limits.maxBytes) + " bytes, far more than any preset");
+
     juce::FileInputStream stream(file);
     if (!stream.openedOk())
         throw UsageError("cannot read preset " + path + ": " + stream.getStatus().getErrorMessage());
 
-    juce::XmlDocument document(stream.readEntireStreamAsString());
-    auto xml = document.getDocumentElement();
+    const auto text = stream.readEntireStreamAsString();
+    juce::String reason;
+    auto xml = quorvastine::readXml(text.toRawUTF8(), text.getNumBytesAsUTF8(), &reason, limits);
     if (xml == nullptr)
-    {
-        auto reason = document.getLastParseError();
         throw UsageError("invalid preset " + path + ": not an XML document" +
                          (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()));
-    }
     if (xml->getTagName() != "Quorvastine")
         throw UsageError("invalid preset " + path + ": the root element is <" + xml->getTagName() +
                          ">, not <Quorvastine>");
