@@ -56,6 +56,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneSynthEngine)
 };
 
-// Reads a state value strictly: a number, or text that is a whole number in the usual notation.
-// Empty, partly numeric or non-finite values give false.
+// Reads a state value strictly: a number, or text that is one whole number in the usual notation,
+// read as std::from_chars reads it (never through a parser that can overflow). Empty, partly numeric,
+// over-long, overflowing or non-finite values give false.
 bool readFiniteNumber(const juce::var& value, double& result);

@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace quorvastine
 {
@@ -24,33 +21,6 @@ const juce::String modulationPrefix("modulations_");
 // out before, and anything else is dropped (the framework would take any child with a parameter's
 // "id" as that parameter, whatever its type).
 const std::array<juce::Identifier, 1> parameterStateChildTypes{"PARAM"};
-
-bool parseNumberText(const juce::String& text, double& result)
-{
-    // No number a state holds is longer; anything longer is not one of ours.
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || trimmed.getNumBytesAsUTF8() > 40)
-        return false;
-    const std::string s = trimmed.toStdString();
-    const char* first = s.data();
-    const char* const last = s.data() + s.size();
-    // A plus sign, as strtod allows it, but only in front of the number itself.
-    if (*first == '+' && last - first > 1 && (juce::CharacterFunctions::isDigit(first[1]) || first[1] == '.'))
-        ++first;
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    const auto [end, error] = std::from_chars(first, last, result, std::chars_format::general);
-    return error == std::errc() && end == last;
-#else
-    // Without floating-point from_chars: a stream in the classic locale, so that a host's locale
-    // never changes the decimal point.
-    if (*first != '-' && *first != '.' && !juce::CharacterFunctions::isDigit(*first))
-        return false;
-    std::istringstream in(std::string(first, last));
-    in.imbue(std::locale::classic());
-    in >> result;
-    return !in.fail() && in.peek() == std::char_traits<char>::eof();
-#endif
-}
 
 // Leaves only numbers the voices can take as they are: finite doubles within the float range (so
 // that no conversion to float overflows). Text that is not a number goes, as if it were missing.
@@ -70,15 +40,7 @@ void normaliseModulationNumbers(juce::ValueTree& child)
 
 bool parseStateNumber(const juce::var& value, double& result)
 {
-    double number = 0.0;
-    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-        number = (double)value;
-    else if (!value.isString() || !parseNumberText(value.toString(), number))
-        return false;
-    if (!std::isfinite(number))
-        return false;
-    result = number;
-    return true;
+    return readFiniteNumber(value, result);
 }
 
 juce::String unwrapStateChunk(const void* data, int sizeInBytes)
