@@ -3,6 +3,7 @@
 #include "Parameters.h"
 
 #include "ScaleQuantizer.h"
+#include "TuningExchange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -60,6 +61,22 @@ public:
     bool savePreset(const juce::File& target);
     void resetToDefaults();
 
+    // Microtuning (plugin/TuningState.cpp). Loading and resetting run on the message thread (or the
+    // host's state thread); the audio thread takes the new note table at its next block. A failed
+    // load returns the reason and leaves the current tuning as it was.
+    juce::Result loadTuning(const juce::File& scale, const juce::File& mapping = {});
+    // The files a chooser returned: one .scl and at most one .kbm, told apart by extension.
+    juce::Result loadTuningFiles(const juce::Array<juce::File>& files);
+    juce::Result setTuning(const Tuning& tuning);
+    void resetTuning();
+    Tuning getTuning() const;
+    juce::String getTuningName() const;
+    // Appends the "TUNING" child when a tuning other than 12-TET is loaded.
+    void appendTuningState(juce::ValueTree& tree) const;
+    // Takes the "TUNING" child out of the tree and puts it into effect; without one the tuning goes
+    // back to 12-TET. A child that does not form a valid tuning leaves the current one.
+    void extractTuningState(juce::ValueTree& tree);
+
     // Copies every parameter value into the graph; called once per block on the audio thread.
     void applyParameters();
 
@@ -93,6 +110,11 @@ private:
     // Puts a parsed state tree into effect: the partials first, then the parameters.
     void restoreState(juce::ValueTree tree);
     float raw(int index) const { return rawParameterValues[(size_t)index]->load(std::memory_order_relaxed); }
+
+    // The loaded tuning (under tuningLock, never taken on the audio thread) and its note tables.
+    Tuning tuning;
+    juce::CriticalSection tuningLock;
+    TuningExchange tuningTables;
 
     // The block size the graph was prepared for; longer host blocks are rendered in pieces.
     int preparedBlockSize = 0;

@@ -62,6 +62,7 @@ bool QuorvastineAudioProcessor::savePreset(const juce::File& target)
     suspendProcessing(true);
     auto state = parameters.copyState();
     appendModulationState(state);
+    appendTuningState(state);
     suspendProcessing(false);
 
     const auto xml = state.createXml();

@@ -96,6 +96,7 @@ void QuorvastineAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     appendModulationState(state);
+    appendTuningState(state);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -137,6 +138,8 @@ void QuorvastineAudioProcessor::extractModulationState(juce::ValueTree& tree)
 
 void QuorvastineAudioProcessor::restoreState(juce::ValueTree tree)
 {
+    extractTuningState(tree);
+
     // A parameter value that is not a finite number keeps the parameter's current value, and so
     // does a parameter that the state does not mention at all.
     std::vector<bool> mentioned(parameterIds.size(), false);
