@@ -1,103 +1,36 @@
-// The processor's microtuning: loading and resetting it, and carrying it in the state tree that the
-// host chunk and the preset files share.
-#include "PluginProcessor.h"
+#include "TuningState.h"
+
+namespace quorvastine
+{
 
 namespace
 {
-const juce::Identifier tuningType("TUNING");
 const juce::Identifier scaleNameProperty("scl_name");
 const juce::Identifier scaleTextProperty("scl");
 const juce::Identifier mappingNameProperty("kbm_name");
 const juce::Identifier mappingTextProperty("kbm");
 } // namespace
 
-juce::Result QuorvastineAudioProcessor::loadTuning(const juce::File& scale, const juce::File& mapping)
-{
-    Tuning loaded;
-    const auto result = Tuning::fromFiles(scale, mapping, loaded);
-    if (result.wasOk())
-        setTuning(loaded);
-    return result;
-}
+const juce::Identifier tuningStateType("TUNING");
 
-juce::Result QuorvastineAudioProcessor::loadTuningFiles(const juce::Array<juce::File>& files)
+juce::ValueTree createTuningState(const Tuning& tuning)
 {
-    juce::File scale, mapping;
-    for (const auto& file : files)
+    juce::ValueTree state(tuningStateType);
+    state.setProperty(scaleNameProperty, tuning.getScaleName(), nullptr);
+    state.setProperty(scaleTextProperty, tuning.getScaleText(), nullptr);
+    if (tuning.getMappingText().isNotEmpty())
     {
-        auto& slot = file.hasFileExtension("scl") ? scale : file.hasFileExtension("kbm") ? mapping : scale;
-        if (!file.hasFileExtension("scl;kbm"))
-            return juce::Result::fail(file.getFileName() +
-                                      " is neither a scale (.scl) nor a keyboard mapping (.kbm)");
-        if (slot != juce::File())
-            return juce::Result::fail("choose one .scl file and at most one .kbm file");
-        slot = file;
+        state.setProperty(mappingNameProperty, tuning.getMappingName(), nullptr);
+        state.setProperty(mappingTextProperty, tuning.getMappingText(), nullptr);
     }
-    if (scale == juce::File())
-        return juce::Result::fail(mapping != juce::File()
-                                      ? "a keyboard mapping needs a scale (.scl) to go with it"
-                                      : "no tuning file chosen");
-    return loadTuning(scale, mapping);
+    return state;
 }
 
-juce::Result QuorvastineAudioProcessor::setTuning(const Tuning& newTuning)
+juce::Result readTuningState(const juce::ValueTree& state, Tuning& result)
 {
-    const juce::ScopedLock lock(tuningLock);
-    tuning = newTuning;
-    tuningTables.publish(tuning);
-    return juce::Result::ok();
+    return Tuning::fromText(state[scaleNameProperty].toString(), state[scaleTextProperty].toString(),
+                            state[mappingNameProperty].toString(), state[mappingTextProperty].toString(),
+                            result);
 }
 
-void QuorvastineAudioProcessor::resetTuning()
-{
-    setTuning(Tuning());
-}
-
-Tuning QuorvastineAudioProcessor::getTuning() const
-{
-    const juce::ScopedLock lock(tuningLock);
-    return tuning;
-}
-
-juce::String QuorvastineAudioProcessor::getTuningName() const
-{
-    const juce::ScopedLock lock(tuningLock);
-    return tuning.getName();
-}
-
-void QuorvastineAudioProcessor::appendTuningState(juce::ValueTree& tree) const
-{
-    const auto current = getTuning();
-    if (current.isEqualTemperament())
-        return;
-
-    juce::ValueTree child(tuningType);
-    child.setProperty(scaleNameProperty, current.getScaleName(), nullptr);
-    child.setProperty(scaleTextProperty, current.getScaleText(), nullptr);
-    if (current.getMappingText().isNotEmpty())
-    {
-        child.setProperty(mappingNameProperty, current.getMappingName(), nullptr);
-        child.setProperty(mappingTextProperty, current.getMappingText(), nullptr);
-    }
-    tree.appendChild(child, nullptr);
-}
-
-void QuorvastineAudioProcessor::extractTuningState(juce::ValueTree& tree)
-{
-    const auto child = tree.getChildWithName(tuningType);
-    for (int c = tree.getNumChildren(); --c >= 0;)
-        if (tree.getChild(c).hasType(tuningType))
-            tree.removeChild(c, nullptr);
-
-    if (!child.isValid())
-    {
-        resetTuning();
-        return;
-    }
-
-    Tuning loaded;
-    if (Tuning::fromText(child[scaleNameProperty].toString(), child[scaleTextProperty].toString(),
-                         child[mappingNameProperty].toString(), child[mappingTextProperty].toString(), loaded)
-            .wasOk())
-        setTuning(loaded);
-}
+} // namespace quorvastine

@@ -72,7 +72,8 @@ TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
     processor.prepareToPlay(48000.0, 256);
 
     Tuning just;
-    ASSERT_TRUE(Tuning::fromText("ji.scl", "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
+    ASSERT_TRUE(Tuning::fromText("ji.scl",
+                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
                                  {}, {}, just)
                     .wasOk());
     QuorvastineAudioProcessor other;

@@ -33,7 +33,8 @@ juce::AudioBuffer<float> render(QuorvastineAudioProcessor& p, int numSamples, in
 bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     for (int c = 0; c < 2; ++c)
-        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * (size_t)a.getNumSamples()) != 0)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c),
+                        sizeof(float) * (size_t)a.getNumSamples()) != 0)
             return false;
     return true;
 }
@@ -138,7 +139,8 @@ TEST(ProcessorTuning, VoicesAndSubFollowTheTuningOfTheQuantizedNote)
 
     EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), (float)c4);
     EXPECT_EQ(p.engines[1]->getPartial(0).getFrequency(), (float)(c4 * 1.5));
-    EXPECT_FLOAT_EQ(p.engines[2]->getPartial(0).getFrequency(), (float)(c4 * 1.25 * std::pow(2.0, 50.0 / 1200.0)));
+    EXPECT_FLOAT_EQ(p.engines[2]->getPartial(0).getFrequency(),
+                    (float)(c4 * 1.25 * std::pow(2.0, 50.0 / 1200.0)));
     EXPECT_FLOAT_EQ(p.engines[1]->getPartial(2).getFrequency(), (float)(c4 * 1.5 * 3.0));
     EXPECT_NEAR(zeroCrossingFrequency(out, 4800, 48000.0), c4 / 2.0, c4 * 1.0e-5);
 
@@ -186,7 +188,9 @@ TEST_F(StateFixture, BadTuningFilesChangeNothing)
         {"count disagrees", {temp.write("count.scl", "count\n1\n3/2\n2/1\n")}, "more pitches"},
         {"more than 1024 notes", {temp.write("many.scl", manyNotes)}, "1024"},
         {"over 1 MiB", {temp.write("big.scl", juce::String::repeatedString("!", 1024 * 1024 + 1))}, "1 MiB"},
-        {"frequency out of range", {good, temp.write("high.kbm", "0\n0\n127\n60\n60\n90000.0\n0\n")}, "100 kHz"},
+        {"frequency out of range",
+         {good, temp.write("high.kbm", "0\n0\n127\n60\n60\n90000.0\n0\n")},
+         "100 kHz"},
         {"mapping alone", {tuningFile("a440.kbm")}, "needs a scale"},
         {"two scales", {good, tuningFile("pythagorean.scl")}, "one .scl"},
         {"other file", {temp.write("notes.txt", "1\n")}, "neither"},
@@ -207,11 +211,12 @@ TEST_F(StateFixture, BadTuningFilesChangeNothing)
     QuorvastineAudioProcessor other;
     setParameter(other, "filter_cut", 800.0f);
     auto text = xmlTextOf(chunkOf(other));
-    text = text.replace("</Quorvastine>", "<TUNING scl_name=\"bad.scl\" scl=\"bad&#10;2&#10;3/2&#10;\"/></Quorvastine>");
+    text = text.replace("</Quorvastine>",
+                        "<TUNING scl_name=\"bad.scl\" scl=\"bad&#10;2&#10;3/2&#10;\"/></Quorvastine>");
     const auto broken = wrapText(text);
     processor.setStateInformation(broken.getData(), (int)broken.getSize());
-    EXPECT_EQ(processor.parameters.getParameter("filter_cut")->convertFrom0to1(
-                  processor.parameters.getParameter("filter_cut")->getValue()),
+    EXPECT_EQ(processor.parameters.getParameter("filter_cut")
+                  ->convertFrom0to1(processor.parameters.getParameter("filter_cut")->getValue()),
               800.0f);
     EXPECT_TRUE(sameTable(processor.getTuning(), tuning));
     EXPECT_FALSE(processor.parameters.copyState().getChildWithName("TUNING").isValid());
