@@ -22,5 +22,6 @@ if [ "${QUORVASTINE_TSAN:-1}" != 0 ]; then
         ctest --test-dir "$tsan" -E "_NOT_BUILT$|^lv2_bundle$" --output-on-failure
 fi
 
-# The whole suite last, so its summary closes the run.
+# The whole suite last, so its summary closes the run. The tests that open windows (ctest label
+# "display") run inside xvfb-run, which ctest starts for them; all others run without a display.
 ctest --test-dir "$build" --output-on-failure -j2

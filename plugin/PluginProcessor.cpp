@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include "Presets.h"
 
@@ -73,6 +74,12 @@ void QuorvastineAudioProcessor::prepareToPlay(double sampleRate, int maximumExpe
 void QuorvastineAudioProcessor::releaseResources()
 {
     master->releaseResources();
+}
+
+void QuorvastineAudioProcessor::randomizeHarmonics()
+{
+    for (auto* engine : engines)
+        engine->randomizePartials();
 }
 
 void QuorvastineAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -179,7 +186,7 @@ void QuorvastineAudioProcessor::applyParameters()
 
 juce::AudioProcessorEditor* QuorvastineAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new QuorvastineAudioProcessorEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -61,13 +61,13 @@ public:
     bool savePreset(const juce::File& target);
     void resetToDefaults();
 
-    // Microtuning (plugin/TuningState.cpp). Loading and resetting run on the message thread (or the
+    // Microtuning (plugin/ProcessorTuning.cpp). Loading and resetting run on the message thread (or the
     // host's state thread); the audio thread takes the new note table at its next block. A failed
     // load returns the reason and leaves the current tuning as it was.
     juce::Result loadTuning(const juce::File& scale, const juce::File& mapping = {});
     // The files a chooser returned: one .scl and at most one .kbm, told apart by extension.
     juce::Result loadTuningFiles(const juce::Array<juce::File>& files);
-    juce::Result setTuning(const Tuning& tuning);
+    void setTuning(const Tuning juce::Result setTuning(const Tuning& tuning); tuning);
     void resetTuning();
     Tuning getTuning() const;
     juce::String getTuningName() const;
@@ -76,6 +76,10 @@ public:
     // Takes the "TUNING" child out of the tree and puts it into effect; without one the tuning goes
     // back to 12-TET. A child that does not form a valid tuning leaves the current one.
     void extractTuningState(juce::ValueTree& tree);
+
+    // New random amplitudes and modulation rates for every partial of the three voices, each voice
+    // from its own generator. Not a parameter change: the host is not told, the next state holds it.
+    void randomizeHarmonics();
 
     // Copies every parameter value into the graph; called once per block on the audio thread.
     void applyParameters();

@@ -34,12 +34,11 @@ juce::Result QuorvastineAudioProcessor::loadTuningFiles(const juce::Array<juce::
     return loadTuning(scale, mapping);
 }
 
-juce::Result QuorvastineAudioProcessor::setTuning(const Tuning& newTuning)
+void QuorvastineAudioProcessor::setTuning(const Tuning& newTuning)
 {
     const juce::ScopedLock lock(tuningLock);
     tuning = newTuning;
     tuningTables.publish(tuning);
-    return juce::Result::ok();
 }
 
 void QuorvastineAudioProcessor::resetTuning()

@@ -10,6 +10,10 @@ quorvastine_packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev lilv-utils
     fonts-dejavu-core
+    # Source of resources/Roboto-Medium.ttf, which is compiled into the plug-in (never read at run time)
+    fonts-roboto-unhinted
+    # A virtual display for the tests that open windows
+    xvfb xauth
 )
 
 quorvastine_install_missing() {

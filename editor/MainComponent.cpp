@@ -1,0 +1,61 @@
+#include "MainComponent.h"
+
+MainComponent::MainComponent(QuorvastineAudioProcessor& processor)
+    : notes(processor)
+    , mixer(processor)
+    , filter(processor)
+    , delay(processor)
+    , reverb(processor)
+    , master(processor)
+{
+    for (auto* panel : std::initializer_list<juce::Component*>{&notes, &mixer, &filter, &delay, &reverb,
+                                                               &master, &randomizer, &visualizer, &footer})
+        addAndMakeVisible(panel);
+    startTimer(timerIntervalMs);
+}
+
+MainComponent::~MainComponent()
+{
+    stopTimer();
+}
+
+void MainComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff000000));
+}
+
+void MainComponent::resized()
+{
+    using Track = juce::Grid::TrackInfo;
+    juce::Grid grid;
+    for (int i = 0; i < 6; ++i)
+        grid.templateColumns.add(Track(juce::Grid::Fr(1)));
+    for (int i = 0; i < 8; ++i)
+        grid.templateRows.add(Track(juce::Grid::Fr(1)));
+    grid.columnGap = juce::Grid::Px(4);
+    grid.rowGap = juce::Grid::Px(4);
+    grid.templateAreas = {
+        "notes notes notes notes filter filter",   "notes notes notes notes filter filter",
+        "mixer mixer visuals visuals delay delay", "mixer mixer visuals visuals delay delay",
+        "mixer mixer visuals visuals delay delay", "master master rand rand verb verb",
+        "master master rand rand verb verb",       "footer footer footer footer footer footer"};
+
+    const std::pair<juce::Component*, const char*> areas[] = {
+        {&notes, "notes"},   {&mixer, "mixer"},     {&filter, "filter"},
+        {&delay, "delay"},   {&reverb, "verb"},     {&visualizer, "visuals"},
+        {&master, "master"}, {&randomizer, "rand"}, {&footer, "footer"}};
+    for (const auto& [panel, area] : areas)
+        grid.items.add(juce::GridItem(*panel).withArea(area));
+
+    grid.performLayout(getLocalBounds().reduced(4));
+}
+
+void MainComponent::timerCallback()
+{
+    const bool keyTracking = notes.keyTrackButton.getToggleState();
+    notes.osc1NoteSlider.setEnabled(!keyTracking);
+    notes.osc1Caption.setAlpha(keyTracking ? 0.2f : 1.0f);
+
+    filter.repaint(filter.filterTypeButton.getBounds().expanded(8, 8));
+    visualizer.repaint();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DelayComponent.h"
+#include "FilterComponent.h"
+#include "MasterComponent.h"
+#include "MixerComponent.h"
+#include "NotesComponent.h"
+#include "ReverbComponent.h"
+
+class QuorvastineAudioProcessor;
+
+// All visible content of the window, laid out once at 900 × 700 in a grid of six columns and eight
+// rows. Its timer keeps the displays that follow parameters behind the controls' backs in step.
+class MainComponent : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int timerIntervalMs = 60;
+
+    explicit MainComponent(QuorvastineAudioProcessor& processor);
+    ~MainComponent() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    NotesComponent notes;
+    MixerComponent mixer;
+    FilterComponent filter;
+    DelayComponent delay;
+    ReverbComponent reverb;
+    MasterComponent master;
+    // Areas the randomiser, the visualiser and the footer take; still empty.
+    juce::Component randomizer;
+    juce::Component visualizer;
+    juce::Component footer;
+
+    // One tick of the timer; public so that a display can be brought up to date at once.
+    void timerCallback() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
+};

@@ -1,0 +1,129 @@
+#include "PluginEditor.h"
+
+#include "BinaryData.h"
+#include "PluginProcessor.h"
+
+#include <vector>
+
+namespace
+{
+// The looks of the open editors, oldest first. The process-wide default look-and-feel is the look
+// of the newest open editor, so that windows and menus without a look of their own keep the
+// plug-in's look for as long as any editor is open. Message thread only.
+std::vector<juce::LookAndFeel*>& openEditorLooks()
+{
+    static std::vector<juce::LookAndFeel*> looks;
+    return looks;
+}
+
+void installDefaultLook(juce::LookAndFeel& look)
+{
+    openEditorLooks().push_back(&look);
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
+}
+
+void removeDefaultLook(juce::LookAndFeel& look)
+{
+    auto& looks = openEditorLooks();
+    looks.erase(std::remove(looks.begin(), looks.end(), &look), looks.end());
+    juce::LookAndFeel::setDefaultLookAndFeel(looks.empty() ? nullptr : looks.back());
+}
+} // namespace
+
+QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudioProcessor& owner)
+    : juce::AudioProcessorEditor(owner)
+    , audioProcessor(owner)
+    , mainComponent(owner)
+{
+    look.setKnobImages(
+        juce::Drawable::createFromImageData(BinaryData::knob_back_svg, BinaryData::knob_back_svgSize),
+        juce::Drawable::createFromImageData(BinaryData::knob_front_svg, BinaryData::knob_front_svgSize));
+
+    // Every editor draws with its own look whatever the process-wide default is, so closing
+    // another editor never leaves this one in the framework's stock look.
+    installDefaultLook(look);
+    setLookAndFeel(&look);
+
+    const auto controlBackground = palette->panelBackground.withMultipliedBrightness(0.7f);
+    for (const int id :
+         std::initializer_list<int>{juce::Slider::backgroundColourId, juce::PopupMenu::backgroundColourId,
+                                    juce::TextButton::buttonColourId, juce::ComboBox::backgroundColourId})
+        look.setColour(id, controlBackground);
+
+    addAndMakeVisible(mainComponent);
+
+    setResizable(true, true);
+    getConstrainer()->setFixedAspectRatio((double)baseWidth / (double)baseHeight);
+    getConstrainer()->setMinimumWidth(baseWidth / 8);
+
+    preferences = std::make_unique<juce::PropertiesFile>(preferencesOptions());
+
+    restoreStoredSize();
+}
+
+QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
+{
+    preferences->setValue(widthKey, getWidth());
+    preferences->setValue(heightKey, getHeight());
+    preferences->saveIfNeeded();
+
+    setLookAndFeel(nullptr);
+    removeDefaultLook(look);
+}
+
+juce::PropertiesFile::Options QuorvastineAudioProcessorEditor::preferencesOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quorvastine";
+    options.filenameSuffix = ".prefs";
+    options.folderName = "Polvane_Works";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+void QuorvastineAudioProcessorEditor::restoreStoredSize()
+{
+    // A stored size is used only when both sides are whole numbers within the sizes the window can
+    // take; anything else (a damaged file, an absurd value) opens the window at the design size.
+    const auto stored = [this](const juce::String& key, int minimum, int maximum)
+    {
+        const auto text = preferences->getValue(key).trim();
+        if (text.isEmpty() || !text.containsOnly("0123456789") || text.length() > 6)
+            return 0;
+        const int value = text.getIntValue();
+        return value >= minimum && value <= maximum ? value : 0;
+    };
+    const int minimumWidth = baseWidth / 8;
+    const int minimumHeight = minimumWidth * baseHeight / baseWidth;
+    const int width = stored(widthKey, minimumWidth, baseWidth * maximumScale);
+    const int height = stored(heightKey, minimumHeight, baseHeight * maximumScale);
+    if (width > 0 && height > 0)
+        setSize(width, height);
+    else
+        setSize(baseWidth, baseHeight);
+}
+
+void QuorvastineAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(0xff000000));
+}
+
+void QuorvastineAudioProcessorEditor::resized()
+{
+    mainComponent.setBounds(0, 0, baseWidth, baseHeight);
+    const float scale = (float)getWidth() / (float)baseWidth;
+    mainComponent.setTransform(juce::AffineTransform::scale(scale));
+}
+
+void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    // The footer asks for the preferences file to be shown.
+    if (preferences != nullptr)
+        preferences->getFile().revealToUser();
+}

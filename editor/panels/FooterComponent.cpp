@@ -1,0 +1,241 @@
+#include "FooterComponent.h"
+
+#include "PluginProcessor.h"
+#include "Presets.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+std::unique_ptr<juce::Drawable> drawableFrom(const char* data, int size)
+{
+    return juce::Drawable::createFromImageData(data, (size_t)size);
+}
+} // namespace
+
+FooterComponent::FooterComponent(QuorvastineAudioProcessor& processorToUse)
+    : processor(processorToUse)
+{
+    wordmark = drawableFrom(BinaryData::QuorvastineLogo_svg, BinaryData::QuorvastineLogo_svgSize);
+    emblem = drawableFrom(BinaryData::PW_Icon_svg, BinaryData::PW_Icon_svgSize);
+
+    refreshPresetList();
+
+    const std::pair<juce::TextButton*, juce::String> textButtons[] = {
+        {&previousButton, "<"}, {&presetButton, processor.currentPresetName}, {&nextButton, ">"}};
+    for (const auto& [button, text] : textButtons)
+    {
+        button->setWantsKeyboardFocus(false);
+        button->setButtonText(text);
+        button->setColour(juce::TextButton::textColourOnId, palette->white);
+        addAndMakeVisible(*button);
+    }
+
+    presetButton.onClick = [this] { showPresetMenu(); };
+    previousButton.onClick = [this] { stepPreset(-1); };
+    nextButton.onClick = [this] { stepPreset(1); };
+
+    if (auto gear = drawableFrom(BinaryData::ConfigIco_svg, BinaryData::ConfigIco_svgSize))
+    {
+        auto pressedGear = gear->createCopy();
+        pressedGear->replaceColour(juce::Colours::white, palette->accent);
+        configButton.setImages(gear.get(), nullptr, pressedGear.get());
+    }
+    addAndMakeVisible(configButton);
+    configButton.onClick = [this] { showConfigMenu(); };
+}
+
+FooterComponent::~FooterComponent() = default;
+
+void FooterComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(palette->panelBackground);
+    if (wordmark != nullptr)
+        wordmark->drawWithin(g, wordmarkArea, juce::RectanglePlacement::centred, 1.0f);
+    if (emblem != nullptr)
+        emblem->drawWithin(g, emblemArea, juce::RectanglePlacement::centred, 1.0f);
+}
+
+void FooterComponent::resized()
+{
+    using Track = juce::Grid::TrackInfo;
+    using Fr = juce::Grid::Fr;
+
+    juce::Grid grid;
+    grid.templateColumns = {Track(Fr(1)), Track(Fr(8)), Track(Fr(1))};
+    grid.templateRows = {Track(Fr(1))};
+    grid.columnGap = juce::Grid::Px(2);
+    grid.rowGap = juce::Grid::Px(2);
+    grid.justifyItems = juce::Grid::JustifyItems::center;
+    grid.alignItems = juce::Grid::AlignItems::center;
+    grid.justifyContent = juce::Grid::JustifyContent::stretch;
+    grid.alignContent = juce::Grid::AlignContent::stretch;
+    grid.autoFlow = juce::Grid::AutoFlow::row;
+    grid.items = {juce::GridItem(previousButton).withHeight(28.0f).withArea(1, 1),
+                  juce::GridItem(presetButton).withHeight(28.0f).withArea(1, 2),
+                  juce::GridItem(nextButton).withHeight(28.0f).withArea(1, 3)};
+
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const juce::Rectangle<int> strip((width - 260) / 2, 0, 260, height);
+    grid.performLayout(strip);
+
+    // The logos are placed by the footer's position in its parent as well as its size.
+    const auto rightOfStrip = strip.getRight();
+    const auto rightWidth = std::max(0, width - rightOfStrip);
+    auto wordmarkBounds =
+        juce::Rectangle<int>(rightOfStrip + (rightWidth - 160) / 2, (height - 24) / 2, 160, 24);
+    wordmarkBounds.setWidth(std::max(0, getX() + width - 20 - wordmarkBounds.getX()));
+    wordmarkArea = wordmarkBounds.toFloat();
+
+    emblemArea = {(float)(getX() + 20), wordmarkArea.getY() + (wordmarkArea.getHeight() - 30.0f) * 0.5f,
+                  70.0f, 30.0f};
+
+    configButton.setBounds(previousButton.getBounds().reduced(2).translated(-40, 0));
+}
+
+void FooterComponent::refreshPresetList()
+{
+    presetNames = quorvastine::listPresetNames(processor.presetsFolder, processor.presetExtension);
+}
+
+void FooterComponent::loadPresetNamed(const juce::String& name)
+{
+    // An empty name (no presets) would name the hidden file ".qpst"; it loads nothing.
+    if (name.isNotEmpty())
+        processor.loadPreset(processor.presetsFolder.getChildFile(name + "." + processor.presetExtension));
+    presetButton.setButtonText(processor.currentPresetName);
+}
+
+void FooterComponent::stepPreset(int direction)
+{
+    const auto count = presetNames.size();
+    const auto index = presetNames.indexOf(processor.currentPresetName);
+    juce::String name;
+    if (count > 0)
+        name = presetNames[index < 0 ? 0 : ((index + direction) % count + count) % count];
+    loadPresetNamed(name);
+}
+
+juce::PopupMenu FooterComponent::createPresetMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem(1, juce::String::fromUTF8("SAVE PRESET\xe2\x80\xa6"));
+    for (int i = 0; i < presetNames.size(); ++i)
+        menu.addItem(i + 2, presetNames[i], true, presetNames[i] == processor.currentPresetName);
+    return menu;
+}
+
+std::vector<FooterComponent::ConfigEntry> FooterComponent::configEntries()
+{
+    return {
+        {"RESET TO DEFAULT VALUES", [this] { processor.resetToDefaults(); }},
+        {"SHOW PRESETS FOLDER", [this] { processor.presetsFolder.revealToUser(); }},
+        {"SHOW PREFERENCES FILE", [this] { broadcaster.sendChangeMessage(); }},
+        {"Polvane Works Quorvastine version " JucePlugin_VersionString, nullptr},
+    };
+}
+
+juce::PopupMenu FooterComponent::createConfigMenu()
+{
+    juce::PopupMenu menu;
+    int itemId = 0;
+    for (const auto& entry : configEntries())
+        menu.addItem(++itemId, entry.text, entry.action != nullptr);
+    return menu;
+}
+
+void FooterComponent::presetMenuItemChosen(int itemId)
+{
+    if (itemId == 1)
+        showSaveDialog();
+    else if (itemId >= 2 && itemId - 2 < presetNames.size())
+        loadPresetNamed(presetNames[itemId - 2]);
+}
+
+void FooterComponent::configMenuItemChosen(int itemId)
+{
+    const auto entries = configEntries();
+    if (itemId >= 1 && itemId <= (int)entries.size() && entries[(size_t)itemId - 1].action != nullptr)
+        entries[(size_t)itemId - 1].action();
+}
+
+void FooterComponent::showPresetMenu()
+{
+    createPresetMenu().showMenuAsync(juce::PopupMenu::Options()
+                                         .withTargetComponent(presetButton)
+                                         .withItemThatMustBeVisible(1)
+                                         .withMinimumWidth(40)
+                                         .withMaximumNumColumns(4)
+                                         .withDeletionCheck(*this),
+                                     [safe = SafePointer<FooterComponent>(this)](int itemId)
+                                     {
+                                         if (safe != nullptr)
+                                             safe->presetMenuItemChosen(itemId);
+                                     });
+}
+
+void FooterComponent::showConfigMenu()
+{
+    createConfigMenu().showMenuAsync(juce::PopupMenu::Options()
+                                         .withTargetComponent(configButton)
+                                         .withItemThatMustBeVisible(1)
+                                         .withMinimumWidth(40)
+                                         .withMaximumNumColumns(1)
+                                         .withDeletionCheck(*this),
+                                     [safe = SafePointer<FooterComponent>(this)](int itemId)
+                                     {
+                                         if (safe != nullptr)
+                                             safe->configMenuItemChosen(itemId);
+                                     });
+}
+
+void FooterComponent::showSaveDialog()
+{
+    // The chooser belongs to the footer: closing the window closes the dialog, and its callback
+    // checks that the footer still exists.
+    saveChooser = std::make_unique<juce::FileChooser>("Save Preset", processor.presetsFolder,
+                                                      "*." + processor.presetExtension, true);
+    saveChooser->launchAsync(juce::FileBrowserComponent::saveMode |
+                                 juce::FileBrowserComponent::canSelectFiles |
+                                 juce::FileBrowserComponent::warnAboutOverwriting,
+                             [safe = SafePointer<FooterComponent>(this)](const juce::FileChooser& chooser)
+                             {
+                                 const auto file = chooser.getResult();
+                                 if (safe != nullptr && file != juce::File())
+                                     safe->savePresetAs(file);
+                             });
+}
+
+void FooterComponent::savePresetAs(const juce::File& file)
+{
+    if (!processor.savePreset(file))
+    {
+        showSaveFailure(file.withFileExtension(processor.presetExtension));
+        return;
+    }
+    presetButton.setButtonText(processor.currentPresetName);
+    refreshPresetList();
+}
+
+void FooterComponent::showSaveFailure(const juce::File& file)
+{
+    const auto title = juce::String("Preset not saved");
+    const auto message = "The preset \"" + file.getFileNameWithoutExtension() +
+                         "\" was not saved: " + file.getFullPathName() + " could not be written.";
+
+    // Owned here rather than by the modal manager, so that it closes with the window.
+    saveFailureMessage =
+        std::make_unique<juce::AlertWindow>(title, message, juce::MessageBoxIconType::WarningIcon, this);
+    saveFailureMessage->setDescription(message);
+    saveFailureMessage->addButton("OK", 0, juce::KeyPress(juce::KeyPress::returnKey));
+    saveFailureMessage->enterModalState(
+        true,
+        juce::ModalCallbackFunction::create(
+            [safe = SafePointer<FooterComponent>(this), box = saveFailureMessage.get()](int)
+            {
+                if (safe != nullptr && safe->saveFailureMessage.get() == box)
+                    safe->saveFailureMessage.reset();
+            }),
+        false);
+}

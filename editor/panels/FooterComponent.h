@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ColourPalette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QuorvastineAudioProcessor;
+
+// The bar along the bottom of the window: the current preset's name between a previous and a next
+// button, the preset menu behind the name, the configuration menu behind the gear, and the logos.
+// Menus, the save dialog and messages run asynchronously; each of them belongs to the footer and
+// goes with it, and nothing calls back into a footer that no longer exists.
+class FooterComponent : public juce::Component
+{
+public:
+    explicit FooterComponent(QuorvastineAudioProcessor& processor);
+    ~FooterComponent() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Loads the preset after (+1) or before (-1) the current one, wrapping around; the first one
+    // when the current name is not in the list; nothing when there are no presets.
+    void stepPreset(int direction);
+
+    // Rebuilds the list of preset names from the presets folder.
+    void refreshPresetList();
+    const juce::StringArray& getPresetNames() const { return presetNames; }
+
+    // The menus as they would be shown now. Preset menu: 1 saves, i + 2 loads preset i.
+    // Configuration menu: an entry's ID is its position, counted from 1.
+    juce::PopupMenu createPresetMenu() const;
+    juce::PopupMenu createConfigMenu();
+
+    // What choosing an item ID does; 0 (dismissed) does nothing.
+    void presetMenuItemChosen(int itemId);
+    void configMenuItemChosen(int itemId);
+
+    // Saves into the given file, as the save dialog does when the user confirms it. When the file
+    // cannot be written, the name and the list stay as they were and a message says so.
+    void savePresetAs(const juce::File& file);
+
+    // The message about a failed save while it is on screen, else null.
+    juce::AlertWindow* getSaveFailureMessage() const { return saveFailureMessage.get(); }
+
+    // Told when the user asks to see the preferences file.
+    juce::ChangeBroadcaster broadcaster;
+
+    juce::TextButton previousButton;
+    juce::TextButton presetButton;
+    juce::TextButton nextButton;
+    juce::DrawableButton configButton{"config", juce::DrawableButton::ImageOnButtonBackground};
+
+    juce::Rectangle<float> wordmarkArea;
+    juce::Rectangle<float> emblemArea;
+
+private:
+    // One line of the configuration menu; a line without an action is shown disabled.
+    struct ConfigEntry
+    {
+        juce::String text;
+        std::function<void()> action;
+    };
+    std::vector<ConfigEntry> configEntries();
+
+    void showPresetMenu();
+    void showConfigMenu();
+    void showSaveDialog();
+    void loadPresetNamed(const juce::String& name);
+    void showSaveFailure(const juce::File& file);
+
+    QuorvastineAudioProcessor& processor;
+    juce::SharedResourcePointer<ColourPalette> palette;
+    juce::StringArray presetNames;
+
+    std::unique_ptr<juce::Drawable> wordmark;
+    std::unique_ptr<juce::Drawable> emblem;
+
+    std::unique_ptr<juce::FileChooser> saveChooser;
+    std::unique_ptr<juce::AlertWindow> saveFailureMessage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FooterComponent)
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace pvwk::gui
+{
+/** The plug-in's look-and-feel: dark colours, one typeface (Roboto Medium, compiled in) for all
+    text, knobs drawn from two images with a coloured arc, bar sliders, flat rounded buttons and
+    thin scroll bars.
+
+    A slider whose component property "bipolar" is 1 is drawn from its zero point outwards, both as
+    a bar and as a knob. */
+class PolvaneWorksLook : public juce::LookAndFeel_V4
+{
+public:
+    PolvaneWorksLook();
+    ~PolvaneWorksLook() override;
+
+    /** Takes ownership of the knob back and front images (back first), replacing earlier ones. */
+    void setKnobImages(std::unique_ptr<juce::Drawable> back, std::unique_ptr<juce::Drawable> front);
+
+    // Scroll bars
+    void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,
+                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                       bool isMouseDown) override;
+    int getDefaultScrollbarWidth() override;
+    int getScrollbarButtonSize(juce::ScrollBar&) override;
+
+    // Text
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font&) override;
+
+    // Buttons
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    // Tree views
+    void drawTreeviewPlusMinusBox(juce::Graphics&, const juce::Rectangle<float>& area,
+                                  juce::Colour backgroundColour, bool isOpen, bool isMouseOver) override;
+
+    // Sliders
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, const juce::Slider::SliderStyle,
+                          juce::Slider&) override;
+    void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    // Tabs
+    void drawTabButton(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    void drawTabButtonText(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    void drawTabbedButtonBarBackground(juce::TabbedButtonBar&, juce::Graphics&) override;
+    void drawTabAreaBehindFrontButton(juce::TabbedButtonBar&, juce::Graphics&, int w, int h) override;
+    void createTabButtonShape(juce::TabBarButton&, juce::Path&, bool isMouseOver, bool isMouseDown) override;
+    void fillTabButtonShape(juce::TabBarButton&, juce::Graphics&, const juce::Path&, bool isMouseOver,
+                            bool isMouseDown) override;
+
+private:
+    juce::Typeface::Ptr typeface;
+
+    // A private copy of the first thirteen palette entries.
+    juce::Colour teal{0xff1c91ab};
+    juce::Colour green{0xff199143};
+    juce::Colour yellow{0xffccb51f};
+    juce::Colour red{0xffd8504d};
+    juce::Colour orange{0xffc67624};
+    juce::Colour lime{0xff96ca30};
+    juce::Colour mint{0xff4bc89a};
+    juce::Colour pink{0xffdd42c2};
+    juce::Colour violet{0xff9731c2};
+    juce::Colour outlineGrey{0xff303030};
+    juce::Colour lightGrey{0xffbdbdbd};
+    juce::Colour darkGrey{0xff232323};
+    juce::Colour darkestGrey{0xff191919};
+
+    std::unique_ptr<juce::Drawable> knobBack;
+    std::unique_ptr<juce::Drawable> knobFront;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PolvaneWorksLook)
+};
+
+} // namespace pvwk::gui

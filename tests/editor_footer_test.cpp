@@ -1,0 +1,258 @@
+// The footer: stepping through presets, the two menus, saving, and that nothing it opens outlives it.
+// Needs a display (the failure message and the menus are windows): run under xvfb-run.
+#include "EditorTestSupport.h"
+#include "FooterComponent.h"
+#include "ProcessorTestSupport.h"
+
+namespace
+{
+struct MenuLine
+{
+    int id;
+    juce::String text;
+    bool enabled, ticked;
+    bool operator==(const MenuLine& o) const
+    {
+        return id == o.id && text == o.text && enabled == o.enabled && ticked == o.ticked;
+    }
+};
+
+void PrintTo(const MenuLine& line, std::ostream* os)
+{
+    *os << line.id << " \"" << line.text << "\"" << (line.enabled ? "" : " disabled") << (line.ticked ? " ticked" : "");
+}
+
+std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        lines.push_back({item.itemID, item.text, item.isEnabled, item.isTicked});
+    }
+    return lines;
+}
+
+struct FooterTest : ::testing::Test
+{
+    FooterTest()
+    {
+        folder.createDirectory();
+        processor.presetsFolder = folder;
+    }
+    ~FooterTest() override { folder.deleteRecursively(); }
+
+    // Saves the current sound as a preset whose "note_0" tells it apart; the name stays "Init".
+    void writePreset(const juce::String& name, float note)
+    {
+        setParameter(processor, "note_0", note);
+        ASSERT_TRUE(processor.savePreset(folder.getChildFile(name)));
+        processor.currentPresetName = "Init";
+        setParameter(processor, "note_0", 48);
+    }
+
+    FooterComponent& makeFooter()
+    {
+        footer = std::make_unique<FooterComponent>(processor);
+        return *footer;
+    }
+
+    float value(const char* id) { return processor.parameters.getRawParameterValue(id)->load(); }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TemporaryHome home;
+    QuorvastineAudioProcessor processor;
+    juce::File folder = juce::File::createTempFile("quorvastine-presets");
+    std::unique_ptr<FooterComponent> footer;
+};
+} // namespace
+
+TEST_F(FooterTest, SteppingWrapsBothWaysAndStartsAtTheFirstPreset)
+{
+    writePreset("A", 40);
+    writePreset("B", 50);
+    writePreset("C", 60);
+    auto& f = makeFooter();
+    ASSERT_EQ(f.getPresetNames(), juce::StringArray({"A", "B", "C"}));
+
+    struct Step
+    {
+        juce::String from;
+        int direction;
+        juce::String to;
+        float note;
+    };
+    for (const auto& step : {Step{"B", 1, "C", 60}, Step{"C", 1, "A", 40}, Step{"A", -1, "C", 60},
+                             Step{"B", -1, "A", 40}, Step{"Init", 1, "A", 40}, Step{"Init", -1, "A", 40}})
+    {
+        processor.currentPresetName = step.from;
+        (step.direction > 0 ? f.nextButton : f.previousButton).onClick();
+        EXPECT_EQ(processor.currentPresetName, step.to) << step.from << " " << step.direction;
+        EXPECT_EQ(f.presetButton.getButtonText(), step.to);
+        EXPECT_EQ(value("note_0"), step.note);
+    }
+}
+
+TEST_F(FooterTest, AnEmptyFolderLoadsNothing)
+{
+    // A hidden file named only by the extension is not a preset called "".
+    processor.savePreset(folder.getChildFile(".qpst"));
+    processor.currentPresetName = "Init";
+    auto& f = makeFooter();
+    EXPECT_TRUE(f.getPresetNames().isEmpty());
+
+    setParameter(processor, "note_0", 70);
+    const auto before = snapshotOf(processor);
+    f.nextButton.onClick();
+    f.previousButton.onClick();
+    EXPECT_EQ(snapshotOf(processor), before);
+    EXPECT_EQ(processor.currentPresetName, "Init");
+    EXPECT_EQ(f.presetButton.getButtonText(), "Init");
+    EXPECT_EQ(linesOf(f.createPresetMenu()).size(), 1u);
+}
+
+TEST_F(FooterTest, PresetMenuTicksTheCurrentPresetAndANewSave)
+{
+    writePreset("Pad 10", 40);
+    writePreset("Pad 2", 50);
+    auto& f = makeFooter();
+    processor.currentPresetName = "Pad 10";
+
+    const auto save = juce::String::fromUTF8("SAVE PRESET\xe2\x80\xa6");
+    EXPECT_EQ(linesOf(f.createPresetMenu()),
+              (std::vector<MenuLine>{{1, save, true, false}, {2, "Pad 2", true, false}, {3, "Pad 10", true, true}}));
+
+    f.presetMenuItemChosen(2);
+    EXPECT_EQ(processor.currentPresetName, "Pad 2");
+    EXPECT_EQ(f.presetButton.getButtonText(), "Pad 2");
+    EXPECT_EQ(value("note_0"), 50.0f);
+
+    f.savePresetAs(folder.getChildFile("Warm Pad.pad"));
+    EXPECT_TRUE(folder.getChildFile("Warm Pad.qpst").existsAsFile());
+    EXPECT_EQ(f.presetButton.getButtonText(), "Warm Pad");
+    EXPECT_EQ(linesOf(f.createPresetMenu()), (std::vector<MenuLine>{{1, save, true, false},
+                                                                     {2, "Pad 2", true, false},
+                                                                     {3, "Pad 10", true, false},
+                                                                     {4, "Warm Pad", true, true}}));
+}
+
+TEST_F(FooterTest, ConfigurationMenuResetsRevealsAndShowsTheVersion)
+{
+    auto& f = makeFooter();
+    EXPECT_EQ(linesOf(f.createConfigMenu()),
+              (std::vector<MenuLine>{{1, "RESET TO DEFAULT VALUES", true, false},
+                                     {2, "SHOW PRESETS FOLDER", true, false},
+                                     {3, "SHOW PREFERENCES FILE", true, false},
+                                     {4, "Polvane Works Quorvastine version 1.2.0", false, false}}));
+
+    // RESET sets the defaults and keeps the name on the button.
+    processor.currentPresetName = "Dark";
+    f.presetButton.setButtonText("Dark");
+    setParameter(processor, "filter_cut", 500);
+    const auto partials = snapshotOf(processor).amplitudes;
+    f.configMenuItemChosen(1);
+    EXPECT_EQ(value("filter_cut"), 11000.0f);
+    EXPECT_EQ(f.presetButton.getButtonText(), "Dark");
+    EXPECT_EQ(processor.currentPresetName, "Dark");
+    EXPECT_EQ(snapshotOf(processor).amplitudes, partials);
+
+    // SHOW PREFERENCES FILE tells the editor; the information line does nothing.
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++calls; }
+        int calls = 0;
+    } counter;
+    f.broadcaster.addChangeListener(&counter);
+    f.configMenuItemChosen(4);
+    f.configMenuItemChosen(0);
+    runMessageLoop(50);
+    EXPECT_EQ(counter.calls, 0);
+    f.configMenuItemChosen(3);
+    runMessageLoop(50);
+    EXPECT_EQ(counter.calls, 1);
+    f.broadcaster.removeChangeListener(&counter);
+}
+
+TEST_F(FooterTest, FailedSaveKeepsNameAndListAndSaysSo)
+{
+    writePreset("A", 40);
+    auto& f = makeFooter();
+    processor.currentPresetName = "A";
+    f.presetButton.setButtonText("A");
+
+    // A folder that cannot exist: its parent is a file.
+    const auto blocker = folder.getChildFile("not a folder");
+    ASSERT_TRUE(blocker.replaceWithText("x"));
+    const auto target = blocker.getChildFile("Lost");
+    f.savePresetAs(target);
+
+    EXPECT_EQ(processor.currentPresetName, "A");
+    EXPECT_EQ(f.presetButton.getButtonText(), "A");
+    EXPECT_EQ(f.getPresetNames(), juce::StringArray({"A"}));
+
+    auto* message = f.getSaveFailureMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isCurrentlyModal());
+    EXPECT_TRUE(message->getDescription().contains("not saved"));
+    EXPECT_TRUE(message->getDescription().contains(target.withFileExtension("qpst").getFullPathName()));
+
+    // The message goes with the footer.
+    footer.reset();
+    runMessageLoop(50);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+TEST_F(FooterTest, OpenMenusAndTheSaveDialogCloseWithTheFooter)
+{
+    writePreset("A", 40);
+    juce::Component window;
+    window.setBounds(0, 0, 900, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windows = desktop.getNumComponents();
+
+    for (int what = 0; what < 3; ++what)
+    {
+        auto& f = makeFooter();
+        f.setBounds(4, 4, 892, 83);
+        window.addAndMakeVisible(f);
+        if (what == 0)
+            f.presetButton.onClick();
+        else if (what == 1)
+            f.configButton.onClick();
+        else
+            f.presetMenuItemChosen(1); // the save dialog
+        runMessageLoop(100);
+        EXPECT_GT(desktop.getNumComponents(), windows) << what;
+
+        // The window closes while the menu or the dialog is open.
+        footer.reset();
+        runMessageLoop(300);
+        EXPECT_EQ(desktop.getNumComponents(), windows) << what;
+        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << what;
+        EXPECT_EQ(processor.currentPresetName, "Init");
+    }
+}
+
+TEST_F(FooterTest, LayoutNumbers)
+{
+    juce::Component parent;
+    parent.setBounds(0, 0, 900, 700);
+    auto& f = makeFooter();
+    parent.addAndMakeVisible(f);
+    f.setBounds(4, 613, 892, 83);
+
+    EXPECT_EQ(f.previousButton.getX(), 316);
+    EXPECT_EQ(f.nextButton.getRight(), 576);
+    EXPECT_LT(f.previousButton.getRight(), f.presetButton.getX());
+    EXPECT_LT(f.presetButton.getRight(), f.nextButton.getX());
+    for (auto* button : {&f.previousButton, &f.presetButton, &f.nextButton})
+    {
+        EXPECT_EQ(button->getHeight(), 28);
+        EXPECT_NEAR(button->getBounds().getCentreY(), 83 / 2, 1);
+    }
+    EXPECT_EQ(f.wordmarkArea, juce::Rectangle<float>(654, 29, 222, 24));
+    EXPECT_EQ(f.emblemArea, juce::Rectangle<float>(24, 26, 70, 30));
+    EXPECT_EQ(f.configButton.getBounds(), f.previousButton.getBounds().reduced(2).translated(-40, 0));
+}
