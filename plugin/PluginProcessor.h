@@ -67,7 +67,7 @@ public:
     juce::Result loadTuning(const juce::File& scale, const juce::File& mapping = {});
     // The files a chooser returned: one .scl and at most one .kbm, told apart by extension.
     juce::Result loadTuningFiles(const juce::Array<juce::File>& files);
-    void setTuning(const Tuning juce::Result setTuning(const Tuning& tuning); tuning);
+    void setTuning(const Tuning& tuning);
     void resetTuning();
     Tuning getTuning() const;
     juce::String getTuningName() const;
