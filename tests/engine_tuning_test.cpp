@@ -268,3 +268,56 @@ TEST(Tuning, FilesMustBeSmallUtf8Text)
     EXPECT_EQ(tuning.getDescription(), "5-limit");
     folder.deleteRecursively();
 }
+
+TEST(Tuning, MutatedFilesNeverGiveAnUnplayableTable)
+{
+    // Every shipped file with bytes changed, inserted and removed at random: whatever is accepted
+    // keeps every note finite and within 1 Hz to 100 kHz, and whatever is refused says why.
+    const juce::String texts[] = {tuningsFolder.getChildFile("ji-5-limit.scl").loadFileAsString(),
+                                  tuningsFolder.getChildFile("harmonic-8-16.scl").loadFileAsString(),
+                                  tuningsFolder.getChildFile("meantone-quarter-comma.scl").loadFileAsString(),
+                                  tuningsFolder.getChildFile("a440.kbm").loadFileAsString()};
+    const char alphabet[] = "0123456789./-x! \n";
+    juce::Random random(1313);
+    int accepted = 0;
+    for (int run = 0; run < 4000; ++run)
+    {
+        auto scl = texts[run % 3];
+        auto kbm = run % 2 == 0 ? texts[3] : juce::String();
+        auto& target = kbm.isNotEmpty() && random.nextBool() ? kbm : scl;
+        for (int edits = 1 + random.nextInt(4); --edits >= 0;)
+        {
+            const auto at = random.nextInt(juce::jmax(1, target.length()));
+            const auto c =
+                juce::String::charToString((juce::juce_wchar)(juce::uint8)alphabet[random.nextInt(17)]);
+            switch (random.nextInt(3))
+            {
+            case 0:
+                target = target.replaceSection(at, 1, c);
+                break;
+            case 1:
+                target = target.replaceSection(at, 0, c);
+                break;
+            default:
+                target = target.replaceSection(at, 1 + random.nextInt(8), {});
+                break;
+            }
+        }
+
+        Tuning tuning;
+        const auto result = Tuning::fromText("m.scl", scl, "m.kbm", kbm, tuning);
+        if (result.failed())
+        {
+            EXPECT_TRUE(result.getErrorMessage().isNotEmpty());
+            EXPECT_TRUE(tuning.isEqualTemperament());
+            continue;
+        }
+        ++accepted;
+        for (const auto hz : tuning.getFrequencies())
+            ASSERT_TRUE(std::isfinite(hz) && hz >= Tuning::minFrequency && hz <= Tuning::maxFrequency)
+                << hz << " from\n"
+                << scl << "\n"
+                << kbm;
+    }
+    EXPECT_GT(accepted, 100); // the mutations do not merely break every file
+}
