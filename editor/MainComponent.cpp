@@ -7,6 +7,9 @@ MainComponent::MainComponent(QuorvastineAudioProcessor& processor)
     , delay(processor)
     , reverb(processor)
     , master(processor)
+    , randomizer(processor)
+    , visualizer(processor)
+    , footer(processor)
 {
     for (auto* panel : std::initializer_list<juce::Component*>{&notes, &mixer, &filter, &delay, &reverb,
                                                                &master, &randomizer, &visualizer, &footer})

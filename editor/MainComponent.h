@@ -2,10 +2,13 @@
 
 #include "DelayComponent.h"
 #include "FilterComponent.h"
+#include "FooterComponent.h"
 #include "MasterComponent.h"
 #include "MixerComponent.h"
 #include "NotesComponent.h"
+#include "RandomizerComponent.h"
 #include "ReverbComponent.h"
+#include "VisualizerComponent.h"
 
 class QuorvastineAudioProcessor;
 
@@ -28,10 +31,9 @@ public:
     DelayComponent delay;
     ReverbComponent reverb;
     MasterComponent master;
-    // Areas the randomiser, the visualiser and the footer take; still empty.
-    juce::Component randomizer;
-    juce::Component visualizer;
-    juce::Component footer;
+    RandomizerComponent randomizer;
+    VisualizerComponent visualizer;
+    FooterComponent footer;
 
     // One tick of the timer; public so that a display can be brought up to date at once.
     void timerCallback() override;

@@ -57,6 +57,7 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
     getConstrainer()->setMinimumWidth(baseWidth / 8);
 
     preferences = std::make_unique<juce::PropertiesFile>(preferencesOptions());
+    mainComponent.footer.broadcaster.addChangeListener(this);
 
     restoreStoredSize();
 }
@@ -121,9 +122,9 @@ void QuorvastineAudioProcessorEditor::resized()
     mainComponent.setTransform(juce::AffineTransform::scale(scale));
 }
 
-void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster*)
+void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     // The footer asks for the preferences file to be shown.
-    if (preferences != nullptr)
+    if (source == &mainComponent.footer.broadcaster && preferences != nullptr)
         preferences->getFile().revealToUser();
 }

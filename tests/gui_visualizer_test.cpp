@@ -1,6 +1,8 @@
 // The visualiser's picture: where the bars stand, how tall and how bright they are, and that a
 // playing drone shows up in it.
 #include "ComponentSnapshot.h"
+#include "EditorTestSupport.h"
+#include "PluginEditor.h"
 #include "ProcessorTestSupport.h"
 #include "VisualizerComponent.h"
 
@@ -80,8 +82,9 @@ TEST_F(VisualizerTest, HalfLevelDrawsAHalfHeightBarAtHalfAlpha)
     for (const int x : {9, 161, 300})
         for (const auto channel : {0, 1, 2})
         {
-            const auto component = [channel](juce::Colour c)
-            { return channel == 0 ? c.getRed() : channel == 1 ? c.getGreen() : c.getBlue(); };
+            const auto component = [channel](juce::Colour c) {
+                return channel == 0 ? c.getRed() : channel == 1 ? c.getGreen() : c.getBlue();
+            };
             const float black = component(half.getPixelAt(x, 9));
             const float white = component(full.getPixelAt(x, 30));
             const float bar = component(half.getPixelAt(x, 30));
@@ -116,4 +119,35 @@ TEST_F(VisualizerTest, BarsAppearAfterOneBlockOfARealDrone)
     // Every voice shows some of its partials on its row's base line.
     for (const int row : {0, 1, 2})
         EXPECT_FALSE(litColumns(playing, 10 + row * 80 + 75, 9).empty()) << "row " << row;
+}
+
+TEST_F(VisualizerTest, TheWholeWindowShowsThePlayingDrone)
+{
+    TemporaryHome home;
+    prepare(processor, 48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+        processor.processBlock(buffer, midi);
+
+    QuorvastineAudioProcessorEditor editor(processor);
+    for (const int width : {900, 1350})
+    {
+        const auto image =
+            snapshot::renderToPng(editor, width, width * 7 / 9,
+                                  juce::File(QUORVASTINE_SNAPSHOT_DIR)
+                                      .getChildFile("editor-playing-" + juce::String(width) + ".png"));
+        ASSERT_TRUE(image.isValid());
+
+        // The visualiser's area (303, 178, 295 x 257 at the design size) holds lit bars in all three rows.
+        const auto scale = width / 900.0f;
+        for (const int row : {0, 1, 2})
+        {
+            const auto y = (int)((178 + 10 + row * 80 + 74) * scale);
+            int lit = 0;
+            for (int x = (int)(312 * scale); x < (int)(590 * scale); ++x)
+                lit += brightness(image, x, y) > brightness(image, x, (int)((178 + 9) * scale)) + 30 ? 1 : 0;
+            EXPECT_GT(lit, 0) << width << " row " << row;
+        }
+    }
 }

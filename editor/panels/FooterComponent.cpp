@@ -45,7 +45,12 @@ FooterComponent::FooterComponent(QuorvastineAudioProcessor& processorToUse)
     configButton.onClick = [this] { showConfigMenu(); };
 }
 
-FooterComponent::~FooterComponent() = default;
+FooterComponent::~FooterComponent()
+{
+    // A menu stays open until it is used or dismissed, even when the window it came from closes.
+    if (menusOpen > 0)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 void FooterComponent::paint(juce::Graphics& g)
 {
@@ -184,9 +189,12 @@ void FooterComponent::showPresetMenu()
                                          .withDeletionCheck(*this),
                                      [safe = SafePointer<FooterComponent>(this)](int itemId)
                                      {
-                                         if (safe != nullptr)
-                                             safe->presetMenuItemChosen(itemId);
+                                         if (safe == nullptr)
+                                             return;
+                                         --safe->menusOpen;
+                                         safe->presetMenuItemChosen(itemId);
                                      });
+    ++menusOpen;
 }
 
 void FooterComponent::showConfigMenu()
@@ -199,9 +207,12 @@ void FooterComponent::showConfigMenu()
                                          .withDeletionCheck(*this),
                                      [safe = SafePointer<FooterComponent>(this)](int itemId)
                                      {
-                                         if (safe != nullptr)
-                                             safe->configMenuItemChosen(itemId);
+                                         if (safe == nullptr)
+                                             return;
+                                         --safe->menusOpen;
+                                         safe->configMenuItemChosen(itemId);
                                      });
+    ++menusOpen;
 }
 
 void FooterComponent::showSaveDialog()

@@ -86,6 +86,7 @@ private:
     std::unique_ptr<juce::Drawable> wordmark;
     std::unique_ptr<juce::Drawable> emblem;
 
+    int menusOpen = 0;
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<juce::FileChooser> tuningChooser;
     juce::File tuningFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
