@@ -19,10 +19,10 @@ juce::Result QuorvastineAudioProcessor::loadTuningFiles(const juce::Array<juce::
     juce::File scale, mapping;
     for (const auto& file : files)
     {
-        auto& slot = file.hasFileExtension("scl") ? scale : file.hasFileExtension("kbm") ? mapping : scale;
         if (!file.hasFileExtension("scl;kbm"))
             return juce::Result::fail(file.getFileName() +
                                       " is neither a scale (.scl) nor a keyboard mapping (.kbm)");
+        auto& slot = file.hasFileExtension("scl") ? scale : mapping;
         if (slot != juce::File())
             return juce::Result::fail("choose one .scl file and at most one .kbm file");
         slot = file;
