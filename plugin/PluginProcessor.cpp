@@ -157,8 +157,9 @@ void QuorvastineAudioProcessor::applyParameters()
 
     channels[3]->setLevelDecibels(raw(P::subLevel));
     subOscillator->setAmplitude(1.0f);
-    subOscillator->setFrequency(
-        (noteFrequencies != nullptr ? noteFrequencies[q0] : 440.0 * std::pow(2.0, (q0 - 69) / 12.0)) * 0.5);
+    subOscillator->setFrequency((noteFrequencies != nullptr ? noteFrequencies[juce::jlimit(0, 127, q0)]
+                                                            : 440.0 * std::pow(2.0, (q0 - 69) / 12.0)) *
+                                0.5);
 
     channels[4]->setLevelDecibels(raw(P::noiseLevel));
 
