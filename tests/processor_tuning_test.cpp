@@ -243,6 +243,23 @@ TEST_F(StateFixture, TuningTravelsWithHostStateAndPresets)
     EXPECT_FALSE(restored.parameters.copyState().getChildWithName("TUNING").isValid());
     EXPECT_TRUE(chunkOf(restored) == chunk);
 
+    // The largest tuning a file may hold (1024 notes, the rest of the 1 MiB in comments) still
+    // makes a state that loads again.
+    juce::String largest = "largest\n1024\n";
+    for (int i = 1; i <= 1024; ++i)
+        largest << juce::String(i * 1200.0 / 1024.0, 6) << " ! degree " << i << "\n";
+    const auto line = juce::String("! ") + juce::String::repeatedString("-", 1021) + "\n";
+    while (largest.getNumBytesAsUTF8() + line.getNumBytesAsUTF8() <= (size_t)Tuning::maxFileBytes)
+        largest << line;
+    Tuning big;
+    ASSERT_TRUE(Tuning::fromText("largest.scl", largest, "a440.kbm", tuning.getMappingText(), big).wasOk());
+    QuorvastineAudioProcessor large;
+    large.setTuning(big);
+    const auto largeChunk = chunkOf(large);
+    restored.setStateInformation(largeChunk.getData(), (int)largeChunk.getSize());
+    EXPECT_TRUE(sameTable(restored.getTuning(), big));
+    EXPECT_EQ(restored.getTuning().getScaleText(), largest);
+
     QuorvastineAudioProcessor plain;
     const auto plainChunk = chunkOf(plain);
     restored.setStateInformation(plainChunk.getData(), (int)plainChunk.getSize());
