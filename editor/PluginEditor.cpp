@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace

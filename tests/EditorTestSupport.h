@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+
 #include <cstdlib>
 #include <string>
 
@@ -42,6 +43,10 @@ inline void runMessageLoop(int milliseconds)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(1);
 }
+
+// Makes the window-manager atoms that a bare X server (no window manager) lacks; call before the
+// framework opens the display. In WindowManagerAtoms.cpp, for the tests that open windows.
+void makeWindowManagerAtoms();
 
 inline juce::MouseEvent mouseEventOn(juce::Component& target, int numberOfClicks,
                                      juce::ModifierKeys modifiers = {})

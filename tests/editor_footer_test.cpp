@@ -1,5 +1,5 @@
 // The footer: stepping through presets, the two menus, saving, and that nothing it opens outlives it.
-// Needs a display (the failure message and the menus are windows): run under xvfb-run.
+// Needs a display (the failure message, the menus and the dialog are windows).
 #include "EditorTestSupport.h"
 #include "FooterComponent.h"
 #include "ProcessorTestSupport.h"
@@ -34,6 +34,12 @@ std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
     return lines;
 }
 
+// Runs before the framework opens the display.
+struct BareXServer
+{
+    BareXServer() { makeWindowManagerAtoms(); }
+};
+
 struct FooterTest : ::testing::Test
 {
     FooterTest()
@@ -60,6 +66,7 @@ struct FooterTest : ::testing::Test
 
     float value(const char* id) { return processor.parameters.getRawParameterValue(id)->load(); }
 
+    BareXServer display;
     juce::ScopedJuceInitialiser_GUI juceInit;
     TemporaryHome home;
     QuorvastineAudioProcessor processor;
@@ -125,6 +132,14 @@ TEST_F(FooterTest, PresetMenuTicksTheCurrentPresetAndANewSave)
     EXPECT_EQ(processor.currentPresetName, "Pad 2");
     EXPECT_EQ(f.presetButton.getButtonText(), "Pad 2");
     EXPECT_EQ(value("note_0"), 50.0f);
+
+    // A preset removed since the list was made loads nothing and leaves the name.
+    ASSERT_TRUE(folder.getChildFile("Pad 10.qpst").deleteFile());
+    f.presetMenuItemChosen(3);
+    EXPECT_EQ(processor.currentPresetName, "Pad 2");
+    EXPECT_EQ(f.presetButton.getButtonText(), "Pad 2");
+    ASSERT_TRUE(processor.savePreset(folder.getChildFile("Pad 10")));
+    processor.currentPresetName = "Pad 2";
 
     f.savePresetAs(folder.getChildFile("Warm Pad.pad"));
     EXPECT_TRUE(folder.getChildFile("Warm Pad.qpst").existsAsFile());

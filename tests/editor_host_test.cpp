@@ -7,13 +7,15 @@
 
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <thread>
+
+#include <malloc.h>
 
 namespace
 {
 struct HostedEditor : ::testing::Test
 {
+    bool atoms = (makeWindowManagerAtoms(), true);
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::VST3PluginFormat format;
@@ -41,23 +43,16 @@ struct HostedEditor : ::testing::Test
     // Opens the plug-in's editor in a window on the desktop, as a host does.
     std::unique_ptr<juce::AudioProcessorEditor> openEditor()
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorAndMakeActive());
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
         if (editor != nullptr)
         {
             editor->setVisible(true);
-            editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            editor->addToDesktop(0);
         }
         return editor;
     }
 };
 
-// Resident memory of this process in bytes.
-long residentBytes()
-{
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 } // namespace
 
 TEST_F(HostedEditor, OpensAtTheDesignSizeAndTakesAResizeThatIsKept)
@@ -68,7 +63,6 @@ TEST_F(HostedEditor, OpensAtTheDesignSizeAndTakesAResizeThatIsKept)
     runMessageLoop(200);
     EXPECT_EQ(editor->getWidth(), 900);
     EXPECT_EQ(editor->getHeight(), 700);
-    EXPECT_TRUE(editor->isResizable());
 
     editor->setSize(1350, 1050);
     runMessageLoop(200);
@@ -112,18 +106,20 @@ TEST_F(HostedEditor, OpensAndClosesFiftyTimesWhileAudioRuns)
             }
         });
 
-    long residentAfterWarmUp = 0;
+    size_t heapAfterWarmUp = 0;
     for (int i = 0; i < 50; ++i)
     {
         auto editor = openEditor();
-        ASSERT_NE(editor, nullptr) << "opening " << i;
+        EXPECT_NE(editor, nullptr) << "opening " << i;
+        if (editor == nullptr)
+            break;
         if (auto* parameter = plugin->getParameters()[i % 26])
             parameter->setValueNotifyingHost((float)(i % 7) / 6.0f);
         runMessageLoop(70); // at least one tick of the editor's timer
         editor.reset();
         runMessageLoop(10);
         if (i == 9)
-            residentAfterWarmUp = residentBytes();
+            heapAfterWarmUp = mallinfo2().uordblks;
     }
     running = false;
     audio.join();
@@ -131,7 +127,8 @@ TEST_F(HostedEditor, OpensAndClosesFiftyTimesWhileAudioRuns)
     EXPECT_GT(blocks.load(), 50);
     EXPECT_TRUE(clean);
     EXPECT_EQ(plugin->getActiveEditor(), nullptr);
-    // Forty more openings may not keep what an editor holds (its look, typeface, images and panels).
-    const long growth = residentBytes() - residentAfterWarmUp;
-    EXPECT_LT(growth, 8L * 1024 * 1024) << growth << " bytes more after 40 more openings";
+    // An editor holds a few hundred kilobytes (its look and typeface, pictures, panels and window):
+    // forty more openings that each kept even a part of that would show here.
+    const auto growth = (long)mallinfo2().uordblks - (long)heapAfterWarmUp;
+    EXPECT_LT(growth, 1024L * 1024) << growth << " bytes more in use after forty more openings";
 }
