@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-
 #include <cstdlib>
 #include <string>
 
@@ -47,6 +46,17 @@ inline void runMessageLoop(int milliseconds)
 // Makes the window-manager atoms that a bare X server (no window manager) lacks; call before the
 // framework opens the display. In WindowManagerAtoms.cpp, for the tests that open windows.
 void makeWindowManagerAtoms();
+
+// Dispatches messages until the condition holds, for at most a second (the machine may be busy);
+// returns whether it holds.
+template <typename Condition> bool runMessageLoopUntil(Condition condition, int timeoutMs = 1000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!condition() && juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue(true))
+            juce::Thread::sleep(1);
+    return condition();
+}
 
 inline juce::MouseEvent mouseEventOn(juce::Component& target, int numberOfClicks,
                                      juce::ModifierKeys modifiers = {})

@@ -186,7 +186,7 @@ TEST_F(FooterTest, ConfigurationMenuResetsRevealsAndShowsTheVersion)
     runMessageLoop(50);
     EXPECT_EQ(counter.calls, 0);
     f.configMenuItemChosen(3);
-    runMessageLoop(50);
+    EXPECT_TRUE(runMessageLoopUntil([&counter] { return counter.calls > 0; }));
     EXPECT_EQ(counter.calls, 1);
     f.broadcaster.removeChangeListener(&counter);
 }
@@ -273,8 +273,8 @@ TEST_F(FooterTest, FailedSaveKeepsNameAndListAndSaysSo)
 
     // The message goes with the footer.
     footer.reset();
-    runMessageLoop(50);
-    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
 
 TEST_F(FooterTest, OpenMenusAndTheSaveDialogCloseWithTheFooter)
@@ -286,9 +286,9 @@ TEST_F(FooterTest, OpenMenusAndTheSaveDialogCloseWithTheFooter)
     window.setVisible(true);
     // Menus close by themselves when no window of the process has the focus.
     window.setWantsKeyboardFocus(true);
-    runMessageLoop(100);
+    ASSERT_TRUE(runMessageLoopUntil([&window] { return window.isShowing(); }));
     window.grabKeyboardFocus();
-    runMessageLoop(100);
+    runMessageLoopUntil([&window] { return window.hasKeyboardFocus(true); });
     auto& desktop = juce::Desktop::getInstance();
     const auto windows = desktop.getNumComponents();
 
@@ -303,12 +303,13 @@ TEST_F(FooterTest, OpenMenusAndTheSaveDialogCloseWithTheFooter)
             f.configButton.onClick();
         else
             f.presetMenuItemChosen(1); // the save dialog
-        runMessageLoop(100);
-        EXPECT_GT(desktop.getNumComponents(), windows) << what;
+        EXPECT_TRUE(runMessageLoopUntil([&] { return desktop.getNumComponents() > windows; })) << what;
+        runMessageLoop(50); // a menu that closes by itself does so within this
 
         // The window closes while the menu or the dialog is open.
+        EXPECT_GT(desktop.getNumComponents(), windows) << what;
         footer.reset();
-        runMessageLoop(300);
+        runMessageLoopUntil([&] { return desktop.getNumComponents() == windows; });
         EXPECT_EQ(desktop.getNumComponents(), windows) << what;
         EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << what;
         EXPECT_EQ(processor.currentPresetName, "Init");

@@ -154,7 +154,14 @@ TEST_F(RandomizerTest, EverythingDrawsThePartialsAtOnceAndTheRestWhenTheClicksAr
     EXPECT_EQ(immediately.parameters, before.parameters);
     EXPECT_NE(immediately.amplitudes, before.amplitudes);
 
-    runMessageLoop(300);
+    struct Clicks : juce::Button::Listener
+    {
+        void buttonClicked(juce::Button*) override { ++count; }
+        int count = 0;
+    } filterClicks;
+    panel.filterButton.addListener(&filterClicks);
+    EXPECT_TRUE(runMessageLoopUntil([&filterClicks] { return filterClicks.count > 0; }));
+    panel.filterButton.removeListener(&filterClicks);
     expectNotesMixerFilterFrom(reference);
     EXPECT_EQ(panel.random.nextInt(), reference.nextInt());
     EXPECT_EQ(snapshotOf(processor).amplitudes, immediately.amplitudes);

@@ -231,35 +231,39 @@ TEST_F(Editor, UnusableStoredSizesOpenTheWindowAtTheDesignSize)
 TEST_F(Editor, KeyTrackingDisablesOsc1AndFadesItsCaptionWithinOneTick)
 {
     auto& notes = main().notes;
-    const auto settle = [] { runMessageLoop(MainComponent::timerIntervalMs + 40); };
-    settle();
-    ASSERT_TRUE(notes.osc1NoteSlider.isEnabled());
-    ASSERT_FLOAT_EQ(notes.osc1Caption.getAlpha(), 1.0f);
+    // What the timer shows: OSC 1 disabled and its caption at 20 % while key tracking is on.
+    const auto showsKeyTracking = [&](bool on)
+    {
+        return runMessageLoopUntil(
+            [&] {
+                return notes.osc1NoteSlider.isEnabled() == !on &&
+                       notes.osc1Caption.getAlpha() == (on ? 0.2f : 1.0f);
+            });
+    };
+    ASSERT_TRUE(showsKeyTracking(false));
 
     // By the button: a click toggles it and the parameter follows.
     notes.keyTrackButton.triggerClick();
-    settle();
+    EXPECT_TRUE(showsKeyTracking(true));
     EXPECT_GT(parameter("key_tracking").getValue(), 0.5f);
-    EXPECT_FALSE(notes.osc1NoteSlider.isEnabled());
-    EXPECT_FLOAT_EQ(notes.osc1Caption.getAlpha(), 0.2f);
 
     notes.keyTrackButton.triggerClick();
-    settle();
+    EXPECT_TRUE(showsKeyTracking(false));
     EXPECT_LT(parameter("key_tracking").getValue(), 0.5f);
-    EXPECT_TRUE(notes.osc1NoteSlider.isEnabled());
-    EXPECT_FLOAT_EQ(notes.osc1Caption.getAlpha(), 1.0f);
 
-    // By the host, with no event reaching the panel.
+    // By the host, with no event reaching the panel: only the timer can bring the display along.
     automate("key_tracking", 1.0f);
-    settle();
+    EXPECT_TRUE(showsKeyTracking(true));
     EXPECT_TRUE(notes.keyTrackButton.getToggleState());
-    EXPECT_FALSE(notes.osc1NoteSlider.isEnabled());
-    EXPECT_FLOAT_EQ(notes.osc1Caption.getAlpha(), 0.2f);
 
     automate("key_tracking", 0.0f);
-    settle();
-    EXPECT_TRUE(notes.osc1NoteSlider.isEnabled());
-    EXPECT_FLOAT_EQ(notes.osc1Caption.getAlpha(), 1.0f);
+    EXPECT_TRUE(showsKeyTracking(false));
+
+    // One tick does it: the display follows the button's state at the next timer callback.
+    notes.keyTrackButton.setToggleState(true, juce::dontSendNotification);
+    main().timerCallback();
+    EXPECT_FALSE(notes.osc1NoteSlider.isEnabled());
+    EXPECT_FLOAT_EQ(notes.osc1Caption.getAlpha(), 0.2f);
 }
 
 TEST_F(Editor, HostAutomationOfTheFilterTypeMovesTheIndicator)
@@ -280,8 +284,7 @@ TEST_F(Editor, HostAutomationOfTheFilterTypeMovesTheIndicator)
     EXPECT_EQ(right, palette.black);
 
     automate("filter_type", 1.0f);
-    runMessageLoop(MainComponent::timerIntervalMs + 40);
-    EXPECT_TRUE(filter.filterTypeButton.getToggleState());
+    EXPECT_TRUE(runMessageLoopUntil([&] { return filter.filterTypeButton.getToggleState(); }));
     std::tie(left, right) = rail();
     EXPECT_EQ(left, palette.black);
     EXPECT_EQ(right, palette.effectsAccent);
@@ -350,8 +353,7 @@ TEST_F(Editor, FreshInstanceShowsTheDefaultsOnTheControls)
     notes.scaleBox.setSelectedItemIndex(2, juce::sendNotificationSync);
     EXPECT_EQ(parameter("scale_root").getCurrentValueAsText(), "MINOR");
     automate("scale_root", 13.0f);
-    runMessageLoop(20);
-    EXPECT_EQ(notes.scaleBox.getText(), "GNOSSIENNES");
+    EXPECT_TRUE(runMessageLoopUntil([&] { return notes.scaleBox.getText() == "GNOSSIENNES"; }));
 }
 
 TEST_F(Editor, EveryOpenEditorKeepsItsLookWhenAnotherCloses)

@@ -181,37 +181,30 @@ void FooterComponent::configMenuItemChosen(int itemId)
 
 void FooterComponent::showPresetMenu()
 {
-    createPresetMenu().showMenuAsync(juce::PopupMenu::Options()
-                                         .withTargetComponent(presetButton)
-                                         .withItemThatMustBeVisible(1)
-                                         .withMinimumWidth(40)
-                                         .withMaximumNumColumns(4)
-                                         .withDeletionCheck(*this),
-                                     [safe = SafePointer<FooterComponent>(this)](int itemId)
-                                     {
-                                         if (safe == nullptr)
-                                             return;
-                                         --safe->menusOpen;
-                                         safe->presetMenuItemChosen(itemId);
-                                     });
-    ++menusOpen;
+    showMenu(createPresetMenu(), presetButton, 4, &FooterComponent::presetMenuItemChosen);
 }
 
 void FooterComponent::showConfigMenu()
 {
-    createConfigMenu().showMenuAsync(juce::PopupMenu::Options()
-                                         .withTargetComponent(configButton)
-                                         .withItemThatMustBeVisible(1)
-                                         .withMinimumWidth(40)
-                                         .withMaximumNumColumns(1)
-                                         .withDeletionCheck(*this),
-                                     [safe = SafePointer<FooterComponent>(this)](int itemId)
-                                     {
-                                         if (safe == nullptr)
-                                             return;
-                                         --safe->menusOpen;
-                                         safe->configMenuItemChosen(itemId);
-                                     });
+    showMenu(createConfigMenu(), configButton, 1, &FooterComponent::configMenuItemChosen);
+}
+
+void FooterComponent::showMenu(juce::PopupMenu menu, juce::Component& target, int columns,
+                               void (FooterComponent::*chosen)(int))
+{
+    menu.showMenuAsync(juce::PopupMenu::Options()
+                           .withTargetComponent(target)
+                           .withItemThatMustBeVisible(1)
+                           .withMinimumWidth(40)
+                           .withMaximumNumColumns(columns)
+                           .withDeletionCheck(*this),
+                       [safe = SafePointer<FooterComponent>(this), chosen](int itemId)
+                       {
+                           if (safe == nullptr)
+                               return;
+                           --safe->menusOpen;
+                           (safe.getComponent()->*chosen)(itemId);
+                       });
     ++menusOpen;
 }
 

@@ -73,6 +73,8 @@ private:
 
     void showPresetMenu();
     void showConfigMenu();
+    void showMenu(juce::PopupMenu menu, juce::Component& target, int columns,
+                  void (FooterComponent::*chosen)(int));
     void showSaveDialog();
     void loadPresetNamed(const juce::String& name);
     void showSaveFailure(const juce::File& file);
