@@ -228,7 +228,6 @@ TEST_F(FooterTest, ConfigurationMenuLoadsResetsAndNamesTheTuning)
 
     // LOAD TUNING... opens a file dialog that closes with the footer.
     footer.reset();
-    runMessageLoop(50);
     juce::Component window;
     window.setBounds(0, 0, 900, 100);
     window.addToDesktop(0);
@@ -239,10 +238,9 @@ TEST_F(FooterTest, ConfigurationMenuLoadsResetsAndNamesTheTuning)
     g.setBounds(4, 4, 892, 83);
     window.addAndMakeVisible(g);
     g.configMenuItemChosen(6);
-    runMessageLoop(100);
-    EXPECT_GT(desktop.getNumComponents(), windows);
+    EXPECT_TRUE(runMessageLoopUntil([&] { return desktop.getNumComponents() > windows; }));
     footer.reset();
-    runMessageLoop(300);
+    runMessageLoopUntil([&] { return desktop.getNumComponents() == windows; });
     EXPECT_EQ(desktop.getNumComponents(), windows);
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ(processor.getTuningName(), "12-TET");
