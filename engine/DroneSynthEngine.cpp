@@ -111,12 +111,15 @@ void DroneSynthEngine::getNextAudioBlock(const juce::AudioSourceChannelInfo& inf
         out.copyFrom(c, start, out, 0, start, n);
 }
 
-void DroneSynthEngine::setNote(int midiNote, float detuneCents)
+void DroneSynthEngine::setNote(int midiNote, float detuneCents, const double* noteFrequencies)
 {
-    const float ratio = std::pow(2.0f, (detuneCents * 0.01f + (float)midiNote - 69.0f) / 12.0f);
+    const float fundamental =
+        noteFrequencies != nullptr
+            ? (float)(noteFrequencies[juce::jlimit(0, 127, midiNote)] * std::pow(2.0, detuneCents / 1200.0))
+            : std::pow(2.0f, (detuneCents * 0.01f + (float)midiNote - 69.0f) / 12.0f) * 440.0f;
     const auto active = juce::jlimit(minPartials, maxPartials, numPartials);
     for (int i = 0; i < active; ++i)
-        partials[(size_t)i].setFrequency(ratio * 440.0f * (float)(i + 1));
+        partials[(size_t)i].setFrequency(fundamental * (float)(i + 1));
 }
 
 void DroneSynthEngine::randomizePartials()

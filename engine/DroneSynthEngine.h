@@ -25,8 +25,10 @@ public:
     void releaseResources() override {}
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
-    // Sets the fundamental of the active partials at once (no glide).
-    void setNote(int midiNote, float detuneCents);
+    // Sets the fundamental of the active partials at once (no glide). noteFrequencies, when given,
+    // holds the frequency of every MIDI note 0..127 (a microtuning); without it the note is
+    // equal-tempered with A4 = 440 Hz. The detune applies on top either way.
+    void setNote(int midiNote, float detuneCents, const double* noteFrequencies = nullptr);
 
     // Draws new random amplitudes and modulation rates for all 32 partials. Safe to call from
     // another thread while the engine renders.

@@ -160,6 +160,10 @@ void QuorvastineAudioProcessor::applyParameters()
     const int detunes[3] = {0, nearest(P::detune1), nearest(P::detune2)};
     const int levels[3] = {P::level0, P::level1, P::level2};
 
+    // A microtuning's note table, or nullptr for 12-TET with A4 = 440 Hz.
+    const auto& tuningTable = tuningTables.acquire();
+    const double* noteFrequencies = tuningTable.equalTemperament ? nullptr : tuningTable.frequencies.data();
+
     const auto firstNote =
         raw(P::keyTracking) > 0.5f ? trackedNote.load(std::memory_order_relaxed) : nearest(P::note0);
     const auto q0 = scales.quantize(firstNote, root);
@@ -168,13 +172,15 @@ void QuorvastineAudioProcessor::applyParameters()
     {
         engines[i]->numPartials = harmonics;
         const auto note = i == 0 ? q0 : scales.quantize(q0 + offsets[i], root);
-        engines[i]->setNote(note, (float)detunes[i]);
+        engines[i]->setNote(note, (float)detunes[i], noteFrequencies);
         channels[i]->setLevelDecibels(raw(levels[i]));
     }
 
     channels[3]->setLevelDecibels(raw(P::subLevel));
     subOscillator->setAmplitude(1.0f);
-    subOscillator->setFrequency(440.0 * std::pow(2.0, (q0 - 69) / 12.0) * 0.5);
+    subOscillator->setFrequency((noteFrequencies != nullptr ? noteFrequencies[juce::jlimit(0, 127, q0)]
+                                                            : 440.0 * std::pow(2.0, (q0 - 69) / 12.0)) *
+                                0.5);
 
     channels[4]->setLevelDecibels(raw(P::noiseLevel));
 

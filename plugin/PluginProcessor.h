@@ -3,6 +3,7 @@
 #include "Parameters.h"
 
 #include "ScaleQuantizer.h"
+#include "TuningExchange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -67,6 +68,22 @@ public:
     // prepared and after a state is restored). Never called on the audio thread.
     void announceParameterValues();
 
+    // Microtuning (plugin/ProcessorTuning.cpp). Loading and resetting run on the message thread (or the
+    // host's state thread); the audio thread takes the new note table at its next block. A failed
+    // load returns the reason and leaves the current tuning as it was.
+    juce::Result loadTuning(const juce::File& scale, const juce::File& mapping = {});
+    // The files a chooser returned: one .scl and at most one .kbm, told apart by extension.
+    juce::Result loadTuningFiles(const juce::Array<juce::File>& files);
+    void setTuning(const Tuning& tuning);
+    void resetTuning();
+    Tuning getTuning() const;
+    juce::String getTuningName() const;
+    // Appends the "TUNING" child when a tuning other than 12-TET is loaded.
+    void appendTuningState(juce::ValueTree& tree) const;
+    // Takes the "TUNING" child out of the tree and puts it into effect; without one the tuning goes
+    // back to 12-TET. A child that does not form a valid tuning leaves the current one.
+    void extractTuningState(juce::ValueTree& tree);
+
     // New random amplitudes and modulation rates for every partial of the three voices, each voice
     // from its own generator. Not a parameter change: the host is not told, the next state holds it.
     void randomizeHarmonics();
@@ -110,6 +127,11 @@ private:
         const auto value = rawParameterValues[(size_t)index]->load(std::memory_order_relaxed);
         return std::isfinite(value) ? value : quorvastine::parameterTable[(size_t)index].defaultValue;
     }
+
+    // The loaded tuning (under tuningLock, never taken on the audio thread) and its note tables.
+    Tuning tuning;
+    juce::CriticalSection tuningLock;
+    TuningExchange tuningTables;
 
     // The block size the graph was prepared for; longer host blocks are rendered in pieces.
     int preparedBlockSize = 0;

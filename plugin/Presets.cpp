@@ -66,6 +66,7 @@ bool QuorvastineAudioProcessor::savePreset(const juce::File& target)
     suspendProcessing(true);
     auto state = parameters.copyState();
     appendModulationState(state);
+    appendTuningState(state);
     suspendProcessing(false);
 
     const auto xml = state.createXml();

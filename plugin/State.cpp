@@ -94,6 +94,7 @@ void QuorvastineAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     appendModulationState(state);
+    appendTuningState(state);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -141,6 +142,7 @@ void QuorvastineAudioProcessor::extractModulationState(juce::ValueTree& tree)
 
 void QuorvastineAudioProcessor::restoreState(juce::ValueTree tree)
 {
+    extractTuningState(tree);
     extractModulationState(tree);
     for (int c = tree.getNumChildren(); --c >= 0;)
     {

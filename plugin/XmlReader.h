@@ -12,7 +12,9 @@ namespace quorvastine
 
 struct XmlReadLimits
 {
-    std::size_t maxBytes = 1 << 20;
+    // A sound may carry two tuning files of up to 1 MiB each; as attribute text with its escapes
+    // (a line end or a quote takes five or six bytes) that can come to several times their size.
+    std::size_t maxBytes = 16 << 20;
     int maxDepth = 16;
     int maxElements = 4096; // text elements included
     int maxAttributesPerElement = 256;

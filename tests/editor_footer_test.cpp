@@ -157,7 +157,11 @@ TEST_F(FooterTest, ConfigurationMenuResetsRevealsAndShowsTheVersion)
               (std::vector<MenuLine>{{1, "RESET TO DEFAULT VALUES", true, false},
                                      {2, "SHOW PRESETS FOLDER", true, false},
                                      {3, "SHOW PREFERENCES FILE", true, false},
-                                     {4, "Polvane Works Quorvastine version 1.2.0", false, false}}));
+                                     {4, "Polvane Works Quorvastine version 1.2.0", false, false},
+                                     {0, "", true, false},
+                                     {6, juce::String::fromUTF8("LOAD TUNING\xe2\x80\xa6"), true, false},
+                                     {7, "RESET TUNING", false, false},
+                                     {8, "TUNING: 12-TET", false, false}}));
 
     // RESET sets the defaults and keeps the name on the button.
     processor.currentPresetName = "Dark";
@@ -185,6 +189,61 @@ TEST_F(FooterTest, ConfigurationMenuResetsRevealsAndShowsTheVersion)
     EXPECT_TRUE(runMessageLoopUntil([&counter] { return counter.calls > 0; }));
     EXPECT_EQ(counter.calls, 1);
     f.broadcaster.removeChangeListener(&counter);
+}
+
+TEST_F(FooterTest, ConfigurationMenuLoadsResetsAndNamesTheTuning)
+{
+    const auto scale = folder.getChildFile("just.scl");
+    const auto mapping = folder.getChildFile("a432.kbm");
+    const auto broken = folder.getChildFile("broken.scl");
+    ASSERT_TRUE(
+        scale.replaceWithText("just\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n"));
+    ASSERT_TRUE(mapping.replaceWithText("0\n0\n127\n60\n69\n432.0\n0\n"));
+    ASSERT_TRUE(broken.replaceWithText("broken\n2\n3/2\n"));
+
+    // The chooser hands over a scale with its mapping: the menu names them and offers the reset.
+    auto& f = makeFooter();
+    f.loadTuningFiles({mapping, scale});
+    EXPECT_EQ(processor.getTuningName(), "just + a432");
+    EXPECT_EQ(f.getSaveFailureMessage(), nullptr);
+    auto lines = linesOf(f.createConfigMenu());
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[6], (MenuLine{7, "RESET TUNING", true, false}));
+    EXPECT_EQ(lines[7], (MenuLine{8, "TUNING: just + a432", false, false}));
+
+    // A bad file keeps the tuning and says why.
+    f.loadTuningFiles({broken});
+    EXPECT_EQ(processor.getTuningName(), "just + a432");
+    auto* message = f.getSaveFailureMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->getDescription().contains("not loaded"));
+    EXPECT_TRUE(message->getDescription().contains("broken.scl")) << message->getDescription();
+
+    // The information line does nothing; RESET TUNING goes back to 12-TET.
+    f.configMenuItemChosen(8);
+    EXPECT_EQ(processor.getTuningName(), "just + a432");
+    f.configMenuItemChosen(7);
+    EXPECT_EQ(processor.getTuningName(), "12-TET");
+    EXPECT_EQ(linesOf(f.createConfigMenu())[6], (MenuLine{7, "RESET TUNING", false, false}));
+
+    // LOAD TUNING... opens a file dialog that closes with the footer.
+    footer.reset();
+    juce::Component window;
+    window.setBounds(0, 0, 900, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windows = desktop.getNumComponents();
+    auto& g = makeFooter();
+    g.setBounds(4, 4, 892, 83);
+    window.addAndMakeVisible(g);
+    g.configMenuItemChosen(6);
+    EXPECT_TRUE(runMessageLoopUntil([&] { return desktop.getNumComponents() > windows; }));
+    footer.reset();
+    runMessageLoopUntil([&] { return desktop.getNumComponents() == windows; });
+    EXPECT_EQ(desktop.getNumComponents(), windows);
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ(processor.getTuningName(), "12-TET");
 }
 
 TEST_F(FooterTest, FailedSaveKeepsNameAndListAndSaysSo)

@@ -65,3 +65,71 @@ TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
 
     EXPECT_TRUE(finite.load());
 }
+
+TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
+{
+    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+
+    Tuning just;
+    ASSERT_TRUE(Tuning::fromText("ji.scl",
+                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
+                                 {}, {}, just)
+                    .wasOk());
+    QuorvastineAudioProcessor other;
+    other.setTuning(just);
+    const auto tuned = chunkOf(other);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                processor.processBlock(buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 256; ++i)
+                        if (!std::isfinite(buffer.getSample(c, i)))
+                            finite = false;
+                ++blocks;
+            }
+        });
+
+    // The message thread loads and resets tunings while the host's state thread saves and restores.
+    std::thread messages(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                if (i % 2 == 0)
+                    processor.setTuning(just);
+                else
+                    processor.resetTuning();
+                const auto name = processor.getTuningName();
+                EXPECT_TRUE(name == "12-TET" || name == "ji");
+            }
+        });
+    std::thread state(
+        [&]
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                juce::MemoryBlock block;
+                processor.getStateInformation(block);
+                const auto& chunk = (i % 2 == 0) ? tuned : block;
+                processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
+            }
+        });
+
+    messages.join();
+    state.join();
+    while (blocks.load() < 50)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(finite.load());
+}

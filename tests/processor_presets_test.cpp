@@ -1,6 +1,7 @@
 // Preset files, the preset list and reset to defaults.
 #include "Presets.h"
 #include "ProcessorTestSupport.h"
+#include "XmlReader.h"
 
 #include <unistd.h>
 
@@ -110,8 +111,8 @@ TEST_F(PresetFixture, BadPresetFilesChangeNothing)
         {"deep", "<Quorvastine>" + juce::String::repeatedString("<a>", 200000) + "</Quorvastine>"},
         {"doctype", "<!DOCTYPE Quorvastine>" + goodText.fromFirstOccurrenceOf("?>", false, false)},
         // A valid preset padded beyond any preset's size is not even read.
-        {"oversized", "<!--" + juce::String::repeatedString(" ", 2 << 20) + "-->" +
-                          goodText.fromFirstOccurrenceOf("?>", false, false)},
+        {"oversized", "<!--" + juce::String::repeatedString(" ", (int)quorvastine::XmlReadLimits().maxBytes) +
+                          "-->" + goodText.fromFirstOccurrenceOf("?>", false, false)},
     };
     for (const auto& [name, text] : files)
         folder.getChildFile(name + ".qpst").replaceWithText(text);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QUORVASTINE_SANITIZED 1
@@ -401,4 +402,70 @@ TEST(ProcessorRealtime, OutputIsCleanWithEveryParameterHeldAtAnEnd)
             }
             EXPECT_LE(peak, 1.3f);
         }
+}
+
+TEST(ProcessorRealtime, TakingUpNewTuningsAllocatesNothing)
+{
+#if defined(QUORVASTINE_SANITIZED)
+    GTEST_SKIP() << "the sanitizer owns the allocation functions";
+#endif
+    // Two tunings far apart, a 5-limit scale and a harmonic one with A4 = 432 Hz, loaded and reset
+    // on this thread while another renders: the audio thread takes each new table without
+    // allocating.
+    Tuning just, harmonic;
+    ASSERT_TRUE(Tuning::fromText("ji.scl",
+                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
+                                 {}, {}, just)
+                    .wasOk());
+    ASSERT_TRUE(Tuning::fromText("h.scl", "harmonics\n8\n9/8\n10/8\n11/8\n12/8\n13/8\n14/8\n15/8\n2/1\n",
+                                 "a.kbm", "0\n0\n127\n60\n69\n432.0\n0\n", harmonic)
+                    .wasOk());
+
+    QuorvastineAudioProcessor p;
+    setParameter(p, "key_tracking", 1);
+    prepare(p, 48000.0, 256);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> allocations{0}, blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            midi.ensureSize(256);
+            juce::Random random(7);
+            while (!stop.load())
+            {
+                midi.clear();
+                midi.addEvent(juce::MidiMessage::noteOn(1, random.nextInt(128), (juce::uint8)100), 0);
+                allocationsWhileCounting = 0;
+                countingThisThread = true;
+                p.processBlock(buffer, midi);
+                countingThisThread = false;
+                allocations += allocationsWhileCounting.load();
+                ++blocks;
+            }
+        });
+
+    for (int i = 0; i < 300; ++i)
+    {
+        if (i % 3 == 2)
+            p.resetTuning();
+        else
+            p.setTuning(i % 3 == 0 ? just : harmonic);
+        const auto seen = blocks.load();
+        while (blocks.load() < seen + 2)
+            std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(allocations.load(), 0);
+
+    // The last tuning loaded is the one that sounds.
+    p.setTuning(harmonic);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 69, (juce::uint8)100), 0);
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), 432.0f);
 }

@@ -436,4 +436,101 @@ TEST_F(RenderCliTest, SamePresetRendersIdenticalFiles)
     EXPECT_TRUE(a == b) << "two renders of the same preset differ";
 }
 
+// The strongest spectral peak within searchHz of expectedHz, from the last 2^17 samples of the
+// first channel, refined between bins.
+double peakHzNear(const Audio& audio, double expectedHz, double searchHz)
+{
+    constexpr int order = 17, size = 1 << order;
+    if (audio.samples.getNumSamples() < size)
+        return 0.0;
+    std::vector<float> data((size_t)size * 2, 0.0f);
+    const auto* source = audio.samples.getReadPointer(0) + (audio.samples.getNumSamples() - size);
+    std::copy(source, source + size, data.begin());
+    juce::dsp::WindowingFunction<float> window((size_t)size, juce::dsp::WindowingFunction<float>::hann,
+                                               false);
+    window.multiplyWithWindowingTable(data.data(), (size_t)size);
+    juce::dsp::FFT(order).performFrequencyOnlyForwardTransform(data.data(), true);
+
+    const double binWidth = audio.sampleRate / size;
+    int best = (int)((expectedHz - searchHz) / binWidth);
+    for (int k = best; k <= (int)((expectedHz + searchHz) / binWidth); ++k)
+        if (data[(size_t)k] > data[(size_t)best])
+            best = k;
+    const double a = std::log(data[(size_t)best - 1] + 1.0e-20), b = std::log(data[(size_t)best] + 1.0e-20),
+                 c = std::log(data[(size_t)best + 1] + 1.0e-20);
+    const double denominator = a - 2.0 * b + c;
+    return (best + (denominator < 0.0 ? 0.5 * (a - c) / denominator : 0.0)) * binWidth;
+}
+
+const juce::File tuningsFolder(QUORVASTINE_TUNINGS_DIR);
+
+TEST_F(RenderCliTest, JustFifthSoundsInTheSpectrumOfATunedRender)
+{
+    // Voice 1 on C4, voice 2 a fifth above it. In 5-limit just intonation the fifth is exactly
+    // 3/2 (12-TET would give 1.4983); with the A4 = 440 Hz mapping the whole scale moves so that
+    // A4 is 440 Hz and C4 is 264 Hz.
+    ASSERT_TRUE(
+        files().getChildFile("p.qpst").replaceWithText(presetText(60, {{"level_1", -6}, {"note_1", 7}})));
+    const auto scl = tuningsFolder.getChildFile("ji-5-limit.scl").getFullPathName();
+    const auto kbm = tuningsFolder.getChildFile("a440.kbm").getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray tuning;
+        double tonic;
+    };
+    const Case cases[] = {
+        {{"--scl", scl}, 261.6255653005986},
+        {{"--scl", scl, "--kbm", kbm}, 264.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tuning.joinIntoString(" "));
+        juce::StringArray args{"--seconds", "3.5", "--sample-rate", "48000", "--preset", path("p.qpst")};
+        args.addArray(c.tuning);
+        const auto audio = render("just.wav", args);
+        const auto tonic = peakHzNear(audio, c.tonic, 5.0);
+        const auto fifth = peakHzNear(audio, c.tonic * 1.5, 5.0);
+        EXPECT_NEAR(tonic, c.tonic, 0.05);
+        EXPECT_NEAR(fifth, c.tonic * 1.5, 0.05);
+        EXPECT_NEAR(fifth / tonic, 1.5, 2.0e-4);
+    }
+
+    // Without a tuning the same preset plays the equal-tempered fifth.
+    const auto plain =
+        render("plain.wav", {"--seconds", "3.5", "--sample-rate", "48000", "--preset", path("p.qpst")});
+    EXPECT_NEAR(peakHzNear(plain, midiToHz(67), 5.0), midiToHz(67), 0.05);
+}
+
+TEST_F(RenderCliTest, BadTuningFilesExitWithCode2AndLeaveNoFiles)
+{
+    ASSERT_TRUE(files().getChildFile("zero.scl").replaceWithText("zero\n1\n0/1\n"));
+    ASSERT_TRUE(files().getChildFile("short.kbm").replaceWithText("0\n0\n127\n"));
+    const auto good = tuningsFolder.getChildFile("ji-5-limit.scl").getFullPathName();
+    const auto before = fileNames();
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--scl", path("missing.scl")}, "missing.scl: no such file"},
+        {{"--scl", path("zero.scl")}, "zero.scl: line 3"},
+        {{"--scl", good, "--kbm", path("short.kbm")}, "short.kbm"},
+        {{"--kbm", tuningsFolder.getChildFile("a440.kbm").getFullPathName()}, "--kbm needs a scale"},
+        {{"--scl"}, "--scl is missing its value"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.joinIntoString(" "));
+        auto args = c.args;
+        args.insert(0, path("out.wav"));
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_TRUE(result.output.contains(c.message)) << result.output;
+        EXPECT_EQ(fileNames(), before);
+    }
+}
+
 } // namespace

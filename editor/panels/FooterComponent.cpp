@@ -138,6 +138,11 @@ std::vector<FooterComponent::ConfigEntry> FooterComponent::configEntries()
         {"SHOW PRESETS FOLDER", [this] { processor.presetsFolder.revealToUser(); }},
         {"SHOW PREFERENCES FILE", [this] { broadcaster.sendChangeMessage(); }},
         {"Polvane Works Quorvastine version " JucePlugin_VersionString, nullptr},
+        {{}, nullptr}, // a separator
+        {juce::String::fromUTF8("LOAD TUNING\xe2\x80\xa6"), [this] { showTuningDialog(); }},
+        {"RESET TUNING", processor.getTuning().isEqualTemperament() ? std::function<void()>()
+                                                                    : [this] { processor.resetTuning(); }},
+        {"TUNING: " + processor.getTuningName(), nullptr},
     };
 }
 
@@ -146,7 +151,16 @@ juce::PopupMenu FooterComponent::createConfigMenu()
     juce::PopupMenu menu;
     int itemId = 0;
     for (const auto& entry : configEntries())
-        menu.addItem(++itemId, entry.text, entry.action != nullptr);
+    {
+        // A separator keeps its place in the numbering, so the IDs stay the entries' positions.
+        if (entry.text.isEmpty())
+        {
+            ++itemId;
+            menu.addSeparator();
+        }
+        else
+            menu.addItem(++itemId, entry.text, entry.action != nullptr);
+    }
     return menu;
 }
 
@@ -222,12 +236,41 @@ void FooterComponent::savePresetAs(const juce::File& file)
     refreshPresetList();
 }
 
+void FooterComponent::showTuningDialog()
+{
+    // Like the save dialog, the chooser belongs to the footer and goes with it.
+    tuningChooser = std::make_unique<juce::FileChooser>("Load Tuning (a .scl, optionally with its .kbm)",
+                                                        tuningFolder, "*.scl;*.kbm", true);
+    tuningChooser->launchAsync(juce::FileBrowserComponent::openMode |
+                                   juce::FileBrowserComponent::canSelectFiles |
+                                   juce::FileBrowserComponent::canSelectMultipleItems,
+                               [safe = SafePointer<FooterComponent>(this)](const juce::FileChooser& chooser)
+                               {
+                                   const auto files = chooser.getResults();
+                                   if (safe != nullptr && !files.isEmpty())
+                                       safe->loadTuningFiles(files);
+                               });
+}
+
+void FooterComponent::loadTuningFiles(const juce::Array<juce::File>& files)
+{
+    if (!files.isEmpty())
+        tuningFolder = files.getFirst().getParentDirectory();
+    const auto result = processor.loadTuningFiles(files);
+    if (result.failed())
+        showFailure("Tuning not loaded",
+                    "The tuning was not loaded, the current one stays: " + result.getErrorMessage());
+}
+
 void FooterComponent::showSaveFailure(const juce::File& file)
 {
-    const auto title = juce::String("Preset not saved");
-    const auto message = "The preset \"" + file.getFileNameWithoutExtension() +
-                         "\" was not saved: " + file.getFullPathName() + " could not be written.";
+    showFailure("Preset not saved", "The preset \"" + file.getFileNameWithoutExtension() +
+                                        "\" was not saved: " + file.getFullPathName() +
+                                        " could not be written.");
+}
 
+void FooterComponent::showFailure(const juce::String& title, const juce::String& message)
+{
     // Owned here rather than by the modal manager, so that it closes with the window.
     saveFailureMessage =
         std::make_unique<juce::AlertWindow>(title, message, juce::MessageBoxIconType::WarningIcon, this);

@@ -40,11 +40,15 @@ public:
     void presetMenuItemChosen(int itemId);
     void configMenuItemChosen(int itemId);
 
+    // Loads a tuning from the files chosen in the tuning dialog (one .scl, at most one .kbm). When
+    // they are refused, the tuning stays as it was and a message gives the reason.
+    void loadTuningFiles(const juce::Array<juce::File>& files);
+
     // Saves into the given file, as the save dialog does when the user confirms it. When the file
     // cannot be written, the name and the list stay as they were and a message says so.
     void savePresetAs(const juce::File& file);
 
-    // The message about a failed save while it is on screen, else null.
+    // The message about a failed save or tuning load while it is on screen, else null.
     juce::AlertWindow* getSaveFailureMessage() const { return saveFailureMessage.get(); }
 
     // Told when the user asks to see the preferences file.
@@ -74,6 +78,8 @@ private:
     void showSaveDialog();
     void loadPresetNamed(const juce::String& name);
     void showSaveFailure(const juce::File& file);
+    void showTuningDialog();
+    void showFailure(const juce::String& title, const juce::String& message);
 
     QuorvastineAudioProcessor& processor;
     juce::SharedResourcePointer<ColourPalette> palette;
@@ -84,6 +90,8 @@ private:
 
     int menusOpen = 0;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    std::unique_ptr<juce::FileChooser> tuningChooser;
+    juce::File tuningFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
     std::unique_ptr<juce::AlertWindow> saveFailureMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FooterComponent)

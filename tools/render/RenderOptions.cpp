@@ -273,9 +273,9 @@ Options parseCommandLine(const juce::StringArray& args)
                 haveValue = true;
             }
 
-            static const juce::StringArray valueOptions{"--seconds", "--sample-rate", "--block-size",
-                                                        "--format",  "--preset",      "--set",
-                                                        "--note",    "--plugin",      "--spectrogram"};
+            static const juce::StringArray valueOptions{
+                "--seconds", "--sample-rate", "--block-size",  "--format", "--preset", "--set",
+                "--note",    "--plugin",      "--spectrogram", "--scl",    "--kbm"};
             if (!valueOptions.contains(name))
                 throw UsageError("unknown option " + name + " (--help lists the options)");
 
@@ -314,6 +314,13 @@ Options parseCommandLine(const juce::StringArray& args)
                 if (value.isEmpty())
                     throw UsageError("--preset is missing its file");
                 options.preset = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+            }
+            else if (name == "--scl" || name == "--kbm")
+            {
+                if (value.isEmpty())
+                    throw UsageError(name + " is missing its file");
+                (name == "--scl" ? options.scale : options.mapping) =
+                    juce::File::getCurrentWorkingDirectory().getChildFile(value);
             }
             else if (name == "--set")
             {
@@ -356,6 +363,9 @@ Options parseCommandLine(const juce::StringArray& args)
     if (!haveOutput && !options.listParams)
         throw UsageError("no output file given (usage: quorvastine-render [options] OUTPUT.wav)");
 
+    if (options.mapping != juce::File() && options.scale == juce::File())
+        throw UsageError("--kbm needs a scale: give the .scl file with --scl");
+
     if (options.spectrogram != juce::File() && !haveOutput)
         throw UsageError("--spectrogram needs an output file to render");
 
@@ -374,6 +384,8 @@ Options:
   --block-size N       samples per processing block, 1 to 8192 (default 512)
   --format F           16 or 24 (bit PCM) or f32 (32-bit float) (default 24)
   --preset FILE.qpst   load a preset file into the plug-in before rendering
+  --scl FILE.scl       play in the tuning of a Scala scale (instead of the preset's)
+  --kbm FILE.kbm       with --scl: the Scala keyboard mapping (reference note and frequency)
   --set ID=VALUE       set a parameter in its own units, after the preset; repeatable
                        (filter_cut=800, scale_root=MAJOR or 1, note_0=57 or A3, key_tracking=on)
   --note N             send a MIDI note-on (number or name such as A3) at the start
@@ -383,12 +395,13 @@ Options:
                        output file the render follows
   -h, --help           print this help
 
-Exit codes: 0 success, 2 bad option, value, preset, plug-in or output file.
+Exit codes: 0 success, 2 bad option, value, preset, tuning, plug-in or output file.
 
 Examples:
   quorvastine-render --seconds 20 --spectrogram drone.png drone.wav
   quorvastine-render --preset "Warm Pad.qpst" --set filter_cut=800 pad.wav
   quorvastine-render --set note_0=57 --set scale_root=MINOR --format f32 a3.wav
+  quorvastine-render --scl resources/tunings/ji-5-limit.scl --set note_0=60 --set note_1=7 just.wav
 )";
 }
 

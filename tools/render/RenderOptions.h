@@ -42,6 +42,7 @@ struct Options
     int blockSize = 512;
     SampleFormat format = SampleFormat::pcm24;
     juce::File preset;
+    juce::File scale, mapping; // --scl and --kbm: a tuning, after the preset's
     std::vector<ParameterSetting> settings;
     int note = -1; // MIDI note-on at the start when 0..127
     juce::File plugin;

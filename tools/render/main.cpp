@@ -5,6 +5,7 @@
 #include "Parameters.h"
 #include "PluginHost.h"
 #include "RenderOptions.h"
+#include "TuningState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -136,6 +137,23 @@ int run(const juce::StringArray& args)
     if (options.preset != juce::File())
         preset = readPresetFile(options.preset);
 
+    // A tuning replaces the preset's. It reaches the plug-in as a host restores it: as part of the
+    // state chunk, alone when there is no preset (a state that names no parameter changes none).
+    juce::String tuningName;
+    if (options.scale != juce::File())
+    {
+        Tuning tuning;
+        const auto loaded = Tuning::fromFiles(options.scale, options.mapping, tuning);
+        if (loaded.failed())
+            throw UsageError("bad tuning: " + loaded.getErrorMessage());
+        tuningName = tuning.getName();
+        if (preset == nullptr)
+            preset = std::make_unique<juce::XmlElement>("Quorvastine");
+        preset->deleteAllChildElementsWithTagName(quorvastine::tuningStateType.toString());
+        if (auto element = quorvastine::createTuningState(tuning).createXml())
+            preset->addChildElement(element.release());
+    }
+
     const bool rendering = options.output != juce::File();
     if (rendering)
         checkWritable(options.output, "output");
@@ -259,6 +277,9 @@ int run(const juce::StringArray& args)
         if (auto* parameter = plugin.getParameter(setting.index))
             std::cout << "  " << quorvastine::parameterTable[(size_t)setting.index].id << " = "
                       << parameter->getCurrentValueAsText() << "\n";
+
+    if (tuningName.isNotEmpty())
+        std::cout << "  tuning: " << tuningName << "\n";
 
     juce::String peaks = "  peak:", levels = "  RMS: ";
     for (int ch = 0; ch < numChannels; ++ch)

@@ -1,0 +1,285 @@
+// The processor's microtuning: the voices and the sub follow the loaded tuning, no tuning leaves
+// sound and state exactly as they were, bad files change nothing, and the tuning travels with the
+// host state and the preset files.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+const juce::File tuningsFolder(QUORVASTINE_TUNINGS_DIR);
+
+juce::AudioBuffer<float> render(QuorvastineAudioProcessor& p, int numSamples, int noteOn = -1)
+{
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> out(2, numSamples), block(2, blockSize);
+    juce::MidiBuffer midi;
+    if (noteOn >= 0)
+        midi.addEvent(juce::MidiMessage::noteOn(1, noteOn, (juce::uint8)100), 0);
+    for (int done = 0; done < numSamples; done += blockSize)
+    {
+        const auto n = juce::jmin(blockSize, numSamples - done);
+        block.setSize(2, n, false, false, true);
+        p.processBlock(block, midi);
+        midi.clear();
+        for (int c = 0; c < 2; ++c)
+            out.copyFrom(c, done, block, c, 0, n);
+    }
+    return out;
+}
+
+bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < 2; ++c)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c),
+                        sizeof(float) * (size_t)a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+// The frequency of a sine from its interpolated upward zero crossings.
+double zeroCrossingFrequency(const juce::AudioBuffer<float>& b, int from, double sampleRate)
+{
+    const auto* x = b.getReadPointer(0);
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (int i = from + 1; i < b.getNumSamples(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const auto t = (i - 1) + (double)-x[i - 1] / (double)(x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    return count > 1 ? (count - 1) * sampleRate / (last - first) : 0.0;
+}
+
+juce::File tuningFile(const char* name)
+{
+    return tuningsFolder.getChildFile(name);
+}
+
+bool sameTable(const Tuning& a, const Tuning& b)
+{
+    return a.getFrequencies() == b.getFrequencies() && a.getName() == b.getName();
+}
+
+struct TempFolder
+{
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File write(const char* name, const juce::String& text) const
+    {
+        const auto file = folder.getChildFile(name);
+        file.replaceWithText(text, false, false, "\n");
+        return file;
+    }
+    juce::File folder = juce::File::createTempFile("tuning-test");
+};
+
+const double c4 = 261.6255653005986;
+} // namespace
+
+TEST_F(StateFixture, WithoutTuningSoundAndStateAreExactlyAsBefore)
+{
+    giveASound(processor);
+    setParameter(processor, "key_tracking", 0);
+    setParameter(processor, "detune_1", 37);
+    const auto before = chunkOf(processor);
+    EXPECT_FALSE(xmlTextOf(before).contains("TUNING"));
+
+    // The same sound twice: one instance never saw a tuning, the other loaded one and reset it.
+    QuorvastineAudioProcessor untouched, reset, tuned;
+    for (auto* p : {&untouched, &reset, &tuned})
+    {
+        p->setStateInformation(before.getData(), (int)before.getSize());
+        prepare(*p, 48000.0, 256);
+    }
+    ASSERT_TRUE(reset.loadTuning(tuningFile("ji-5-limit.scl")).wasOk());
+    reset.resetTuning();
+    EXPECT_EQ(reset.getTuningName(), "12-TET");
+    ASSERT_TRUE(tuned.loadTuning(tuningFile("ji-5-limit.scl")).wasOk());
+
+    const auto a = render(untouched, 24000), b = render(reset, 24000), c = render(tuned, 24000);
+    EXPECT_TRUE(identical(a, b));
+    EXPECT_FALSE(identical(a, c));
+    EXPECT_TRUE(chunkOf(reset) == before);
+    EXPECT_TRUE(chunkOf(untouched) == before);
+
+    // The default voice pitch is the single-precision formula the engine has always used.
+    const auto q0 = 57, q1 = 64;
+    EXPECT_EQ(untouched.engines[0]->getPartial(0).getFrequency(),
+              std::pow(2.0f, (0.0f * 0.01f + (float)q0 - 69.0f) / 12.0f) * 440.0f);
+    EXPECT_EQ(untouched.engines[1]->getPartial(3).getFrequency(),
+              std::pow(2.0f, (37.0f * 0.01f + (float)q1 - 69.0f) / 12.0f) * 440.0f * 4.0f);
+}
+
+TEST(ProcessorTuning, VoicesAndSubFollowTheTuningOfTheQuantizedNote)
+{
+    QuorvastineAudioProcessor p;
+    ASSERT_TRUE(p.loadTuning(tuningFile("ji-5-limit.scl")).wasOk());
+    EXPECT_EQ(p.getTuningName(), "ji-5-limit");
+
+    // C#4 in C MAJOR goes down to C4; the second voice a fifth and the third a major third above,
+    // the third detuned by +50 cents; only the sub is audible.
+    setParameter(p, "note_0", 61);
+    setParameter(p, "scale_root", 1);
+    setParameter(p, "note_1", 7);
+    setParameter(p, "note_2", 4);
+    setParameter(p, "detune_2", 50);
+    for (const auto* id : {"level_0", "level_1", "level_2", "noise_level"})
+        setParameter(p, id, -70.0f);
+    setParameter(p, "sub_level", 0.0f);
+    setParameter(p, "reverb_mix", 0.0f);
+    prepare(p, 48000.0, 256);
+    const auto out = render(p, 48000);
+
+    EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), (float)c4);
+    EXPECT_EQ(p.engines[1]->getPartial(0).getFrequency(), (float)(c4 * 1.5));
+    EXPECT_FLOAT_EQ(p.engines[2]->getPartial(0).getFrequency(),
+                    (float)(c4 * 1.25 * std::pow(2.0, 50.0 / 1200.0)));
+    EXPECT_FLOAT_EQ(p.engines[1]->getPartial(2).getFrequency(), (float)(c4 * 1.5 * 3.0));
+    EXPECT_NEAR(zeroCrossingFrequency(out, 4800, 48000.0), c4 / 2.0, c4 * 1.0e-5);
+
+    // Key tracking: the played G4 is the just fifth, and a mapping that moves the reference to
+    // A4 = 432 Hz retunes the next block.
+    setParameter(p, "key_tracking", 1);
+    render(p, 256, 67);
+    EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), (float)(c4 * 1.5));
+
+    TempFolder temp;
+    const auto kbm = temp.write("a432.kbm", "0\n0\n127\n60\n69\n432.0\n0\n");
+    ASSERT_TRUE(p.loadTuning(tuningFile("ji-5-limit.scl"), kbm).wasOk());
+    EXPECT_EQ(p.getTuningName(), "ji-5-limit + a432");
+    render(p, 256);
+    EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), (float)(432.0 * (1.5 / (5.0 / 3.0))));
+}
+
+TEST_F(StateFixture, BadTuningFilesChangeNothing)
+{
+    ASSERT_TRUE(processor.loadTuning(tuningFile("pythagorean.scl"), tuningFile("a440.kbm")).wasOk());
+    const auto tuning = processor.getTuning();
+    const auto chunk = chunkOf(processor);
+
+    TempFolder temp;
+    const auto good = tuningFile("ji-5-limit.scl");
+    juce::String manyNotes = "many\n1025\n";
+    for (int i = 1; i <= 1025; ++i)
+        manyNotes << i << ".0\n";
+    const auto latin1 = temp.folder.getChildFile("latin1.scl");
+    latin1.replaceWithData("caf\xe9\n1\n2/1\n", 11);
+
+    struct Case
+    {
+        const char* what;
+        juce::Array<juce::File> files;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"empty", {temp.write("empty.scl", "")}, "empty"},
+        {"truncated", {temp.write("short.scl", "short\n12\n100.0\n200.0\n")}, "truncated"},
+        {"non-numeric", {temp.write("words.scl", "words\n2\nfifth\n2/1\n")}, "not a pitch"},
+        {"not UTF-8", {latin1}, "UTF-8"},
+        {"zero ratio", {temp.write("zero.scl", "zero\n1\n0/2\n")}, "zero"},
+        {"negative ratio", {temp.write("negative.scl", "negative\n1\n-2/1\n")}, "negative"},
+        {"count disagrees", {temp.write("count.scl", "count\n1\n3/2\n2/1\n")}, "more pitches"},
+        {"more than 1024 notes", {temp.write("many.scl", manyNotes)}, "1024"},
+        {"over 1 MiB", {temp.write("big.scl", juce::String::repeatedString("!", 1024 * 1024 + 1))}, "1 MiB"},
+        {"frequency out of range",
+         {good, temp.write("high.kbm", "0\n0\n127\n60\n60\n90000.0\n0\n")},
+         "100 kHz"},
+        {"mapping alone", {tuningFile("a440.kbm")}, "needs a scale"},
+        {"two scales", {good, tuningFile("pythagorean.scl")}, "one .scl"},
+        {"other file", {temp.write("notes.txt", "1\n")}, "neither"},
+        {"missing file", {temp.folder.getChildFile("gone.scl")}, "no such file"},
+        {"nothing chosen", {}, "no tuning"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto result = processor.loadTuningFiles(c.files);
+        ASSERT_TRUE(result.failed());
+        EXPECT_TRUE(result.getErrorMessage().contains(c.error)) << result.getErrorMessage();
+        EXPECT_TRUE(sameTable(processor.getTuning(), tuning));
+        EXPECT_TRUE(chunkOf(processor) == chunk);
+    }
+
+    // A state whose tuning element is broken restores everything else and keeps the tuning.
+    QuorvastineAudioProcessor other;
+    setParameter(other, "filter_cut", 800.0f);
+    auto text = xmlTextOf(chunkOf(other));
+    text = text.replace("</Quorvastine>",
+                        "<TUNING scl_name=\"bad.scl\" scl=\"bad&#10;2&#10;3/2&#10;\"/></Quorvastine>");
+    const auto broken = wrapText(text);
+    processor.setStateInformation(broken.getData(), (int)broken.getSize());
+    EXPECT_EQ(processor.parameters.getParameter("filter_cut")
+                  ->convertFrom0to1(processor.parameters.getParameter("filter_cut")->getValue()),
+              800.0f);
+    EXPECT_TRUE(sameTable(processor.getTuning(), tuning));
+    EXPECT_FALSE(processor.parameters.copyState().getChildWithName("TUNING").isValid());
+}
+
+TEST_F(StateFixture, TuningTravelsWithHostStateAndPresets)
+{
+    ASSERT_TRUE(processor.loadTuning(tuningFile("ji-7-limit.scl"), tuningFile("a440.kbm")).wasOk());
+    giveASound(processor);
+    const auto tuning = processor.getTuning();
+    const auto chunk = chunkOf(processor);
+    const auto xml = xmlTextOf(chunk);
+    EXPECT_TRUE(xml.contains("<TUNING scl_name=\"ji-7-limit.scl\""));
+    EXPECT_TRUE(xml.contains("kbm_name=\"a440.kbm\""));
+
+    // Host state: a fresh instance takes the tuning, saves it again byte for byte, and a state
+    // without the element puts it back to 12-TET.
+    QuorvastineAudioProcessor restored;
+    restored.setStateInformation(chunk.getData(), (int)chunk.getSize());
+    restored.setStateInformation(chunk.getData(), (int)chunk.getSize());
+    EXPECT_TRUE(sameTable(restored.getTuning(), tuning));
+    EXPECT_EQ(restored.getTuning().getScaleText(), tuning.getScaleText());
+    EXPECT_EQ(restored.getTuning().getMappingText(), tuning.getMappingText());
+    EXPECT_FALSE(restored.parameters.copyState().getChildWithName("TUNING").isValid());
+    EXPECT_TRUE(chunkOf(restored) == chunk);
+
+    // The largest tuning a file may hold (1024 notes, the rest of the 1 MiB in comments) still
+    // makes a state that loads again.
+    juce::String largest = "largest\n1024\n";
+    for (int i = 1; i <= 1024; ++i)
+        largest << juce::String(i * 1200.0 / 1024.0, 6) << " ! degree " << i << "\n";
+    const auto line = juce::String("! ") + juce::String::repeatedString("-", 1021) + "\n";
+    while (largest.getNumBytesAsUTF8() + line.getNumBytesAsUTF8() <= (size_t)Tuning::maxFileBytes)
+        largest << line;
+    Tuning big;
+    ASSERT_TRUE(Tuning::fromText("largest.scl", largest, "a440.kbm", tuning.getMappingText(), big).wasOk());
+    QuorvastineAudioProcessor large;
+    large.setTuning(big);
+    const auto largeChunk = chunkOf(large);
+    restored.setStateInformation(largeChunk.getData(), (int)largeChunk.getSize());
+    EXPECT_TRUE(sameTable(restored.getTuning(), big));
+    EXPECT_EQ(restored.getTuning().getScaleText(), largest);
+
+    QuorvastineAudioProcessor plain;
+    const auto plainChunk = chunkOf(plain);
+    restored.setStateInformation(plainChunk.getData(), (int)plainChunk.getSize());
+    EXPECT_TRUE(restored.getTuning().isEqualTemperament());
+    EXPECT_TRUE(chunkOf(restored) == plainChunk);
+
+    // Presets: the same, through files.
+    TempFolder temp;
+    const auto tunedPreset = temp.folder.getChildFile("Just.qpst");
+    const auto plainPreset = temp.folder.getChildFile("Plain.qpst");
+    ASSERT_TRUE(processor.savePreset(tunedPreset));
+    ASSERT_TRUE(plain.savePreset(plainPreset));
+    EXPECT_TRUE(tunedPreset.loadFileAsString().contains("<TUNING"));
+    EXPECT_FALSE(plainPreset.loadFileAsString().contains("TUNING"));
+
+    QuorvastineAudioProcessor loaded;
+    loaded.loadPreset(tunedPreset);
+    EXPECT_TRUE(sameTable(loaded.getTuning(), tuning));
+    EXPECT_TRUE(snapshotOf(loaded) == snapshotOf(processor));
+    loaded.loadPreset(plainPreset);
+    EXPECT_TRUE(loaded.getTuning().isEqualTemperament());
+    EXPECT_EQ(loaded.getTuningName(), "12-TET");
+}
