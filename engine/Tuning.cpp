@@ -318,6 +318,34 @@ Tuning::Tuning()
         frequencies[(size_t)note] = 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
+namespace
+{
+// A tuning travels inside the host state and preset files as XML text, which cannot carry control
+// characters other than tab, line feed and carriage return: a state holding one could never be read
+// again. Files holding one are refused, and names lose them.
+bool isControlCharacter(juce::juce_wchar c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
+}
+
+bool holdsControlCharacters(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        if (isControlCharacter(p.getAndAdvance()))
+            return true;
+    return false;
+}
+
+juce::String withoutControlCharacters(const juce::String& name)
+{
+    juce::String result;
+    for (auto p = name.getCharPointer(); !p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); !isControlCharacter(c) && c != '\t' && c != '\n' && c != '\r')
+            result += c;
+    return result;
+}
+} // namespace
+
 juce::Result Tuning::fromText(const juce::String& scaleName, const juce::String& scaleText,
                               const juce::String& mappingName, const juce::String& mappingText,
                               Tuning& result)
@@ -330,6 +358,10 @@ juce::Result Tuning::fromText(const juce::String& scaleName, const juce::String&
         return withName(juce::Result::fail("the file is larger than 1 MiB"), scaleName);
     if ((juce::int64)mappingText.getNumBytesAsUTF8() > maxFileBytes)
         return withName(juce::Result::fail("the file is larger than 1 MiB"), mappingName);
+    if (holdsControlCharacters(scaleText))
+        return withName(juce::Result::fail("the file holds control characters"), scaleName);
+    if (holdsControlCharacters(mappingText))
+        return withName(juce::Result::fail("the file holds control characters"), mappingName);
 
     ScalaScale scale;
     if (const auto parsed = parseScalaScale(scaleText, scale); parsed.failed())
@@ -345,9 +377,9 @@ juce::Result Tuning::fromText(const juce::String& scaleName, const juce::String&
     if (const auto built = buildTable(scale, mapping, table); built.failed())
         return withName(built, mappingText.isNotEmpty() ? scaleName + " with " + mappingName : scaleName);
 
-    result.scaleName = scaleName;
+    result.scaleName = withoutControlCharacters(scaleName);
     result.scaleText = scaleText;
-    result.mappingName = mappingText.isNotEmpty() ? mappingName : juce::String();
+    result.mappingName = mappingText.isNotEmpty() ? withoutControlCharacters(mappingName) : juce::String();
     result.mappingText = mappingText;
     result.description = scale.description;
     result.frequencies = table;

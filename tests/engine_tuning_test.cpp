@@ -206,6 +206,10 @@ TEST(Tuning, BadTextsAreRefusedAndChangeNothing)
          "reference note 61 is unmapped"},
         {"mapping pushes keys past 100 kHz", fiveLimit, "0\n0\n127\n60\n60\n50000.0\n0\n",
          "outside 1 Hz to 100 kHz"},
+        // The texts travel in the state as XML, which cannot hold these.
+        {"control character in a comment", "! bell \x07\n" + fiveLimit, "", "control characters"},
+        {"control character in a mapping", fiveLimit, "! \x1b[0m\n0\n0\n127\n60\n69\n440.0\n0\n",
+         "control characters"},
     };
 
     const auto before = fromText(fiveLimit);

@@ -251,6 +251,17 @@ TEST_F(StateFixture, TuningTravelsWithHostStateAndPresets)
     const auto line = juce::String("! ") + juce::String::repeatedString("-", 1021) + "\n";
     while (largest.getNumBytesAsUTF8() + line.getNumBytesAsUTF8() <= (size_t)Tuning::maxFileBytes)
         largest << line;
+    // A file name may hold characters XML cannot carry; the name loses them and the state still loads.
+    Tuning oddlyNamed;
+    ASSERT_TRUE(Tuning::fromText("odd\x01name\n.scl", tuning.getScaleText(), {}, {}, oddlyNamed).wasOk());
+    EXPECT_EQ(oddlyNamed.getScaleName(), "oddname.scl");
+    QuorvastineAudioProcessor odd;
+    odd.setTuning(oddlyNamed);
+    const auto oddChunk = chunkOf(odd);
+    restored.setStateInformation(oddChunk.getData(), (int)oddChunk.getSize());
+    EXPECT_TRUE(sameTable(restored.getTuning(), oddlyNamed));
+    EXPECT_EQ(restored.getTuning().getScaleName(), "oddname.scl");
+
     Tuning big;
     ASSERT_TRUE(Tuning::fromText("largest.scl", largest, "a440.kbm", tuning.getMappingText(), big).wasOk());
     QuorvastineAudioProcessor large;
