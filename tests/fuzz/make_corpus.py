@@ -31,6 +31,22 @@ def state(root="Quorvastine", params=None, modulations=None, declaration=True):
     return f"{head}<{root}>{body}{''.join(modulations)}</{root}>"
 
 
+def tuning(scl, kbm=None):
+    def escaped(text):
+        return text.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;").replace("\n", "&#10;")
+    mapping = f' kbm_name="a440.kbm" kbm="{escaped(kbm)}"' if kbm is not None else ""
+    return f'<TUNING scl_name="just.scl" scl="{escaped(scl)}"{mapping}/>'
+
+
+JUST = "! just.scl\n5-limit just intonation\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n"
+A440 = "0\n0\n127\n60\n69\n440.0\n0\n"
+TUNINGS = {
+    "tuned": tuning(JUST, A440),
+    "broken-tuning-zero-ratio": tuning(JUST.replace("16/15", "0/15")),
+    "broken-tuning-count": tuning(JUST.replace("\n12\n", "\n13\n")),
+}
+
+
 def chunk(text, length=None, magic=b"VC2!"):
     data = text.encode("utf-8") if isinstance(text, str) else text
     n = len(data) if length is None else length
@@ -200,6 +216,17 @@ def main():
                + body.replace("<PARAM", "\n  <!-- c --> text <![CDATA[ x ]]><?pi y?><PARAM", 3)
                + "\ntrailing junk <")
     write(p, "load-lenient-form.qpst", lenient)
+
+    # A sound with a tuning, and one whose tuning is broken (the parameters still load, the tuning
+    # in use stays).
+    for name, element in TUNINGS.items():
+        text = full.replace("</Quorvastine>", element + "</Quorvastine>")
+        write(s, f"load-{name}.bin", chunk(text))
+        write(p, f"load-{name}.qpst", text)
+    # XML cannot carry a control character, even as a reference: the whole sound is refused.
+    text = full.replace("</Quorvastine>", tuning("! \x1b[0m\n" + JUST) + "</Quorvastine>")
+    write(s, "bad-tuning-control-character.bin", chunk(text))
+    write(p, "bad-tuning-control-character.qpst", text)
     write(s, "load-trailing-junk.bin", chunk(full + "junk <<"))
 
 
