@@ -116,3 +116,22 @@ struct StateFixture : ::testing::Test
     juce::ScopedJuceInitialiser_GUI juceInit;
     QuorvastineAudioProcessor processor;
 };
+
+// The frequency of a near-sinusoidal signal in channel 0 from its interpolated upward zero
+// crossings after sample `from`.
+inline double zeroCrossingFrequency(const juce::AudioBuffer<float>& b, int from, double sampleRate)
+{
+    const auto* x = b.getReadPointer(0);
+    double first = -1.0, last = -1.0;
+    int count = 0;
+    for (int i = from + 1; i < b.getNumSamples(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const auto t = (i - 1) + (double)-x[i - 1] / (double)(x[i] - x[i - 1]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++count;
+        }
+    return count > 1 ? (count - 1) * sampleRate / (last - first) : 0.0;
+}

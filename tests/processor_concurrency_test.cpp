@@ -7,6 +7,56 @@
 #include <cmath>
 #include <thread>
 
+namespace
+{
+// The host's audio thread: renders 256-sample blocks until finish(), which waits for at least 50
+// blocks and tells whether every sample was finite.
+class AudioThread
+{
+public:
+    explicit AudioThread(QuorvastineAudioProcessor& p)
+        : thread(
+              [this, &p]
+              {
+                  juce::AudioBuffer<float> buffer(2, 256);
+                  juce::MidiBuffer midi;
+                  while (!stop.load())
+                  {
+                      p.processBlock(buffer, midi);
+                      for (int c = 0; c < 2; ++c)
+                          for (int i = 0; i < 256; ++i)
+                              if (!std::isfinite(buffer.getSample(c, i)))
+                                  finite = false;
+                      ++blocks;
+                  }
+              })
+    {
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool finish()
+    {
+        while (blocks.load() < 50)
+            std::this_thread::yield();
+        stop = true;
+        thread.join();
+        return finite.load();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+} // namespace
+
 TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
 {
     processor.setPlayConfigDetails(0, 2, 48000.0, 256);
@@ -16,25 +66,7 @@ TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
     giveASound(other);
     const auto foreign = chunkOf(other);
 
-    std::atomic<bool> stop{false};
-    std::atomic<bool> finite{true};
-    std::atomic<int> blocks{0};
-
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, 256);
-            juce::MidiBuffer midi;
-            while (!stop.load())
-            {
-                processor.processBlock(buffer, midi);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 256; ++i)
-                        if (!std::isfinite(buffer.getSample(c, i)))
-                            finite = false;
-                ++blocks;
-            }
-        });
+    AudioThread audio(processor);
 
     std::thread state(
         [&]
@@ -58,12 +90,7 @@ TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
 
     state.join();
     randomizer.join();
-    while (blocks.load() < 50)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-
-    EXPECT_TRUE(finite.load());
+    EXPECT_TRUE(audio.finish());
 }
 
 TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
@@ -80,24 +107,7 @@ TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
     other.setTuning(just);
     const auto tuned = chunkOf(other);
 
-    std::atomic<bool> stop{false};
-    std::atomic<bool> finite{true};
-    std::atomic<int> blocks{0};
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, 256);
-            juce::MidiBuffer midi;
-            while (!stop.load())
-            {
-                processor.processBlock(buffer, midi);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 256; ++i)
-                        if (!std::isfinite(buffer.getSample(c, i)))
-                            finite = false;
-                ++blocks;
-            }
-        });
+    AudioThread audio(processor);
 
     // The message thread loads and resets tunings while the host's state thread saves and restores.
     std::thread messages(
@@ -127,9 +137,5 @@ TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
 
     messages.join();
     state.join();
-    while (blocks.load() < 50)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-    EXPECT_TRUE(finite.load());
+    EXPECT_TRUE(audio.finish());
 }

@@ -37,24 +37,6 @@ bool allFinite(const juce::AudioBuffer<float>& b)
     return true;
 }
 
-// The frequency of a near-sinusoidal signal from its interpolated upward zero crossings.
-double zeroCrossingFrequency(const juce::AudioBuffer<float>& b, int from, double sampleRate)
-{
-    const auto* x = b.getReadPointer(0);
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    for (int i = from + 1; i < b.getNumSamples(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const auto t = (i - 1) + (double)-x[i - 1] / (double)(x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++count;
-        }
-    return count > 1 ? (count - 1) * sampleRate / (last - first) : 0.0;
-}
-
 double frequencyOf(int midiNote, double cents = 0.0)
 {
     return 440.0 * std::pow(2.0, (midiNote - 69 + cents / 100.0) / 12.0);
