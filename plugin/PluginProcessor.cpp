@@ -7,6 +7,7 @@
 #include "DroneDistortion.h"
 #include "DroneFilter.h"
 #include "DroneMaster.h"
+#include "DroneReverb.h"
 #include "DroneSynthEngine.h"
 #include "MixerChannelSource.h"
 #include "NoiseSource.h"
@@ -66,7 +67,7 @@ void QuorvastineAudioProcessor::buildGraph()
     filter = new DroneFilter(mixer);
     distortion = new DroneDistortion(filter);
     delay = new DelayAudioSource(distortion, 1.1);
-    reverb = new juce::ReverbAudioSource(delay, true);
+    reverb = new DroneReverb(delay);
     master = std::make_unique<DroneMaster>(reverb);
 }
 

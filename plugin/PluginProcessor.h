@@ -19,6 +19,7 @@ class MixerChannelSource;
 class DroneFilter;
 class DroneDistortion;
 class DelayAudioSource;
+class DroneReverb;
 
 class QuorvastineAudioProcessor : public juce::AudioProcessor
 {
@@ -103,7 +104,7 @@ public:
     DroneFilter* filter = nullptr;
     DroneDistortion* distortion = nullptr;
     DelayAudioSource* delay = nullptr;
-    juce::ReverbAudioSource* reverb = nullptr;
+    DroneReverb* reverb = nullptr;
 
     std::vector<std::atomic<float>*> rawParameterValues;
 
