@@ -8,25 +8,6 @@
 
 namespace
 {
-// Renders numSamples in host blocks of blockSize; a note-on, if given, arrives with the first block.
-juce::AudioBuffer<float> render(QuorvastineAudioProcessor& p, int numSamples, int blockSize, int noteOn = -1)
-{
-    juce::AudioBuffer<float> out(2, numSamples);
-    juce::AudioBuffer<float> block(2, blockSize);
-    juce::MidiBuffer midi;
-    if (noteOn >= 0)
-        midi.addEvent(juce::MidiMessage::noteOn(3, noteOn, (juce::uint8)90), 0);
-    for (int done = 0; done < numSamples; done += blockSize)
-    {
-        const auto n = juce::jmin(blockSize, numSamples - done);
-        block.setSize(2, n, false, false, true);
-        p.processBlock(block, midi);
-        midi.clear();
-        for (int c = 0; c < 2; ++c)
-            out.copyFrom(c, done, block, c, 0, n);
-    }
-    return out;
-}
 
 bool allFinite(const juce::AudioBuffer<float>& b)
 {

@@ -11,25 +11,6 @@ namespace
 {
 const juce::File tuningsFolder(QUORVASTINE_TUNINGS_DIR);
 
-juce::AudioBuffer<float> render(QuorvastineAudioProcessor& p, int numSamples, int noteOn = -1)
-{
-    constexpr int blockSize = 256;
-    juce::AudioBuffer<float> out(2, numSamples), block(2, blockSize);
-    juce::MidiBuffer midi;
-    if (noteOn >= 0)
-        midi.addEvent(juce::MidiMessage::noteOn(1, noteOn, (juce::uint8)100), 0);
-    for (int done = 0; done < numSamples; done += blockSize)
-    {
-        const auto n = juce::jmin(blockSize, numSamples - done);
-        block.setSize(2, n, false, false, true);
-        p.processBlock(block, midi);
-        midi.clear();
-        for (int c = 0; c < 2; ++c)
-            out.copyFrom(c, done, block, c, 0, n);
-    }
-    return out;
-}
-
 bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     for (int c = 0; c < 2; ++c)
@@ -85,7 +66,8 @@ TEST_F(StateFixture, WithoutTuningSoundAndStateAreExactlyAsBefore)
     EXPECT_EQ(reset.getTuningName(), "12-TET");
     ASSERT_TRUE(tuned.loadTuning(tuningFile("ji-5-limit.scl")).wasOk());
 
-    const auto a = render(untouched, 24000), b = render(reset, 24000), c = render(tuned, 24000);
+    const auto a = render(untouched, 24000, 256), b = render(reset, 24000, 256),
+               c = render(tuned, 24000, 256);
     EXPECT_TRUE(identical(a, b));
     EXPECT_FALSE(identical(a, c));
     EXPECT_TRUE(chunkOf(reset) == before);
@@ -117,7 +99,7 @@ TEST(ProcessorTuning, VoicesAndSubFollowTheTuningOfTheQuantizedNote)
     setParameter(p, "sub_level", 0.0f);
     setParameter(p, "reverb_mix", 0.0f);
     prepare(p, 48000.0, 256);
-    const auto out = render(p, 48000);
+    const auto out = render(p, 48000, 256);
 
     EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), (float)c4);
     EXPECT_EQ(p.engines[1]->getPartial(0).getFrequency(), (float)(c4 * 1.5));
@@ -129,14 +111,14 @@ TEST(ProcessorTuning, VoicesAndSubFollowTheTuningOfTheQuantizedNote)
     // Key tracking: the played G4 is the just fifth, and a mapping that moves the reference to
     // A4 = 432 Hz retunes the next block.
     setParameter(p, "key_tracking", 1);
-    render(p, 256, 67);
+    render(p, 256, 256, 67);
     EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), (float)(c4 * 1.5));
 
     TempFolder temp;
     const auto kbm = temp.write("a432.kbm", "0\n0\n127\n60\n69\n432.0\n0\n");
     ASSERT_TRUE(p.loadTuning(tuningFile("ji-5-limit.scl"), kbm).wasOk());
     EXPECT_EQ(p.getTuningName(), "ji-5-limit + a432");
-    render(p, 256);
+    render(p, 256, 256);
     EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), (float)(432.0 * (1.5 / (5.0 / 3.0))));
 }
 
