@@ -157,19 +157,24 @@ struct LV2Host : ::testing::Test
     // Restores a state through the plug-in's state interface, as a host does when it opens a session.
     LV2_State_Status restore(const juce::String& stateXml)
     {
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(stateXml), chunk);
+        return restoreStateString(chunk.toBase64Encoding().toStdString());
+    }
+
+    // Hands the plug-in its state string, as lilv does for a saved session or a preset.
+    LV2_State_Status restoreStateString(const std::string& text)
+    {
         const auto* stateInterface =
             static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
         if (stateInterface == nullptr)
             return LV2_STATE_ERR_UNKNOWN;
 
-        juce::MemoryBlock chunk;
-        juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(stateXml), chunk);
         struct Stored
         {
             LV2_URID key, type;
             std::string text;
-        } stored{urids.map((pluginUri + ":StateString").c_str()), urids.map(LV2_ATOM__String),
-                 chunk.toBase64Encoding().toStdString()};
+        } stored{urids.map((pluginUri + ":StateString").c_str()), urids.map(LV2_ATOM__String), text};
         const auto retrieve = [](LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
                                  uint32_t* flags) -> const void*
         {
@@ -183,6 +188,21 @@ struct LV2Host : ::testing::Test
         };
         const LV2_Feature* noFeatures[] = {nullptr};
         return stateInterface->restore(instance, retrieve, &stored, 0, noFeatures);
+    }
+
+    // The state string of the preset with this label in the bundle's manifest.ttl; empty if there is
+    // no such preset or it holds no state string.
+    static std::string presetState(const juce::String& label)
+    {
+        const auto manifest =
+            juce::File(QUORVASTINE_LV2_BUNDLE).getChildFile("manifest.ttl").loadFileAsString();
+        const auto preset = manifest.fromFirstOccurrenceOf("rdfs:label \"" + label + "\"", false, false);
+        const auto key = "<" + juce::String(pluginUri) + ":StateString> \"";
+        if (!preset.upToFirstOccurrenceOf(" .", false, false).contains(key))
+            return {};
+        return preset.fromFirstOccurrenceOf(key, false, false)
+            .upToFirstOccurrenceOf("\"", false, false)
+            .toStdString();
     }
 };
 } // namespace
@@ -234,4 +254,32 @@ TEST_F(LV2Host, PlaysStereoWithoutAudioInput)
         peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
     EXPECT_GT(peak, 0.001f);
     EXPECT_LE(peak, 1.0f);
+}
+
+TEST_F(LV2Host, TheDefaultPresetRestoresEveryParameterToItsDefault)
+{
+    // A new instance announces every value, each at its default.
+    const auto defaults = run();
+    ASSERT_EQ(defaults.size(), 26u);
+
+    // Every kind of parameter away from its default.
+    ASSERT_EQ(restore("<Quorvastine><PARAM id=\"note_0\" value=\"57\"/><PARAM id=\"note_1\" value=\"7\"/>"
+                      "<PARAM id=\"key_tracking\" value=\"1\"/><PARAM id=\"scale\" value=\"3\"/>"
+                      "<PARAM id=\"scale_root\" value=\"13\"/><PARAM id=\"level_0\" value=\"-20\"/>"
+                      "<PARAM id=\"filter_type\" value=\"1\"/><PARAM id=\"filter_cut\" value=\"800\"/>"
+                      "<PARAM id=\"delay_time\" value=\"500\"/><PARAM id=\"reverb_mix\" value=\"10\"/>"
+                      "<PARAM id=\"num_harmonics\" value=\"8\"/><PARAM id=\"detune_2\" value=\"-30\"/>"
+                      "</Quorvastine>"),
+              LV2_STATE_SUCCESS);
+    auto changed = run();
+    EXPECT_FLOAT_EQ(changed["filter_cut"], 800);
+    EXPECT_FLOAT_EQ(changed["key_tracking"], 1);
+
+    const auto preset = presetState("Default");
+    ASSERT_FALSE(preset.empty()) << "the Default preset holds no state";
+    ASSERT_EQ(restoreStateString(preset), LV2_STATE_SUCCESS);
+    const auto restored = run();
+    ASSERT_EQ(restored.size(), defaults.size());
+    for (const auto& [id, value] : defaults)
+        EXPECT_FLOAT_EQ(restored.at(id), value) << id;
 }
