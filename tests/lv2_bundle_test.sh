@@ -94,6 +94,7 @@ UNITS
 
 # The author has no e-mail address, and none is published (an empty one reads as the file's path).
 if grep -q "foaf:mbox" "$ttl"; then fail "an e-mail address is published: $(grep "foaf:mbox" "$ttl")"; fi
+if grep -q "Author Email" <<<"$info"; then fail "lilv reads an e-mail address: $(grep "Author Email" <<<"$info")"; fi
 # The one preset is the default sound, restored from a processor state (not from a program number,
 # which the processor does not switch to).
 grep -q "Default" <<<"$info" || fail "the Default preset is not listed"
