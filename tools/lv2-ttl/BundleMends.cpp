@@ -112,19 +112,20 @@ bool mendParameter(Statement& statement, ParameterDefaults& defaults, std::strin
     if (!error.empty())
         return false;
 
+    const auto propertyLine = findLine(statement, "lv2:portProperty ");
+    const auto toggledProperty =
+        propertyLine >= 0 && statement[(size_t)propertyLine].find("lv2:toggled") != std::string::npos;
+    if (propertyLine >= 0)
+        statement.erase(statement.begin() + propertyLine);
+
     const auto rangeLine = findLine(statement, "rdfs:range ");
     if (rangeLine < 0)
     {
         error = "no value type for the parameter " + id;
         return false;
     }
-    const auto propertyLine = findLine(statement, "lv2:portProperty ");
     const auto toggled =
-        (propertyLine >= 0 && statement[(size_t)propertyLine].find("lv2:toggled") != std::string::npos) ||
-        statement[(size_t)rangeLine].find("atom:Bool") != std::string::npos;
-    if (propertyLine >= 0)
-        statement.erase(statement.begin() + propertyLine);
-
+        toggledProperty || statement[(size_t)rangeLine].find("atom:Bool") != std::string::npos;
     auto& range = statement[(size_t)rangeLine];
     if (toggled)
         range = indentOf(range) + "rdfs:range atom:Bool ;";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
+#include <locale>
 #include <sstream>
 
 namespace lv2ttl
