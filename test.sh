@@ -20,7 +20,7 @@ if [ "${QUORVASTINE_TSAN:-1}" != 0 ]; then
     cmake --build "$tsan" -j2 --target processor_concurrency_test engine_partial_test
     # Only those two are built there; the placeholders of the others (and the LV2 check) are left out.
     TSAN_OPTIONS="halt_on_error=1" \
-        ctest --test-dir "$tsan" -E "_NOT_BUILT$|^lv2_bundle$" --output-on-failure
+        ctest --test-dir "$tsan" -E "_NOT_BUILT$|^lv2_(bundle|validate)$" --output-on-failure
 fi
 
 # The state and preset fuzzers, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
