@@ -10,6 +10,8 @@ quorvastine_packages=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libgtest-dev libbenchmark-dev lilv-utils libhwy-dev
     libexpat1-dev
+    # The render tool's command line
+    libcli11-dev
     clang libclang-rt-14-dev libfuzzer-14-dev
     fonts-dejavu-core
     # Source of resources/Roboto-Medium.ttf, which is compiled into the plug-in (never read at run time)
