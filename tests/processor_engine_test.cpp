@@ -228,8 +228,8 @@ TEST(ProcessorEngine, PlaysTheParametersFromTheFirstSampleAndGlidesToChangesWhil
         setParameter(p, "sub_level", 0.0f);
         const auto gliding = render(p, tenth, 256);
         const auto fiveMilliseconds = (int)(rate / 200);
-        // A jump would put the first 5 ms 40 dB up (less the drive's rounding); the glide is not a
-        // tenth of the way there.
+        // A jump would put the first 5 ms some 40 dB up at once; the 60 ms glide has only begun
+        // (about 15 dB up on average), and by the end of the block it has arrived.
         EXPECT_LT(rmsDecibels(gliding, 0, fiveMilliseconds), rmsDecibels(settled, 0, tenth) + 25.0);
         EXPECT_GT(rmsDecibels(gliding, tenth - fiveMilliseconds, fiveMilliseconds),
                   rmsDecibels(settled, 0, tenth) + 30.0);
