@@ -318,6 +318,30 @@ TEST_F(RenderCliTest, BadArgumentsExitWithCode2AndLeaveNoFiles)
     }
 }
 
+TEST_F(RenderCliTest, OptionsTakeValuesEitherWayAndTheLastOneCounts)
+{
+    // Values after "=" or as the next argument; a repeated option keeps its last value, --set keeps
+    // them all in order (the later one wins), and no option takes the output file for its value.
+    const auto result = run({"--seconds=0.2", "--set", "filter_cut=800", "--set=filter_cut=900",
+                             path("out.wav"), "--seconds", "0.1", "--format", "16"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.contains("filter_cut = 900 Hz")) << result.output;
+    Audio audio;
+    ASSERT_TRUE(readWav(files().getChildFile("out.wav"), audio));
+    EXPECT_EQ(audio.samples.getNumSamples(), 4800);
+    EXPECT_EQ(audio.bitsPerSample, 16);
+
+    // "--option=" with nothing after it is an empty value, never the next argument.
+    for (const auto& [option, message] : {std::pair{"--seconds=", "--seconds expects a number, not \"\""},
+                                          std::pair{"--preset=", "--preset is missing its file"}})
+    {
+        const auto empty = run({option, path("second.wav")});
+        EXPECT_EQ(empty.exitCode, 2) << empty.output;
+        EXPECT_TRUE(empty.output.contains(message)) << empty.output;
+    }
+    EXPECT_EQ(fileNames(), juce::StringArray({"out.wav"}));
+}
+
 TEST_F(RenderCliTest, ListParamsShowsEveryParameterAsTheHostSeesIt)
 {
     const auto result = run({"--list-params", "--set", "filter_cut=800", "--set", "scale_root=MAJOR"});
