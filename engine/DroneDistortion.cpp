@@ -13,6 +13,8 @@ void DroneDistortion::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
     chain.get<preGainIndex>().setGainLinear(preGain);
     chain.get<driveGainIndex>().setRampDurationSeconds(rampSeconds);
+    // Preparing starts the drive at the value last set, without a ramp.
+    chain.get<driveGainIndex>().setGainDecibels(driveDecibels);
 
     chain.prepare(processSpec);
     chain.reset();

@@ -10,6 +10,8 @@ DroneMaster::~DroneMaster() = default;
 void DroneMaster::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 {
     chain.get<gainIndex>().setRampDurationSeconds(gainRampSeconds);
+    // Preparing starts the output at the level last set, without a ramp.
+    chain.get<gainIndex>().setGainDecibels(outputDecibels);
     chain.prepare(processSpec);
     chain.reset();
 

@@ -76,8 +76,16 @@ void QuorvastineAudioProcessor::prepareToPlay(double sampleRate, int maximumExpe
     preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
     renderBuffer.setSize(2, preparedBlockSize);
     renderBuffer.clear();
-    master->prepareToPlay(preparedBlockSize, sampleRate);
     trackedNote = 0;
+
+    // The first block is the sound the parameters describe, not a glide to it from the values the
+    // graph was built with or last played: once the graph knows the rate it takes the parameters,
+    // and preparing it again puts every ramp (levels, drive, output level, delay time, filter,
+    // reverb) at its target. A state or preset restored before playback therefore starts as it
+    // was saved. Changes made while playing glide as they always do.
+    master->prepareToPlay(preparedBlockSize, sampleRate);
+    applyParameters();
+    master->prepareToPlay(preparedBlockSize, sampleRate);
     announceParameterValues();
 }
 

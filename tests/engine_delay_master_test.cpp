@@ -625,8 +625,8 @@ TEST(MasterCeiling, HoldsTheHighPassOvershootAtFullScale)
 TEST(MasterLevel, AtOrBelowMinus100DecibelsIsSilence)
 {
     DroneMaster master(new SignalSource(sine(440.0, 44100.0, 1.0f)));
+    master.setOutputDecibels(-100.0f); // set before preparing, the level holds from the first sample
     master.prepareToPlay(512, 44100.0);
-    master.setOutputDecibels(-100.0f);
     const auto out = render(master, 8192, 512);
     for (const auto& channel : out)
         for (const auto y : channel)

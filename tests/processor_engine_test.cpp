@@ -197,6 +197,45 @@ TEST(ProcessorEngine, ReverbMixZeroLeavesBothChannelsIdentical)
     }
 }
 
+double rmsDecibels(const juce::AudioBuffer<float>& b, int start, int numSamples)
+{
+    return juce::Decibels::gainToDecibels((double)b.getRMSLevel(0, start, numSamples), -200.0);
+}
+
+TEST(ProcessorEngine, PlaysTheParametersFromTheFirstSampleAndGlidesToChangesWhilePlaying)
+{
+    // Every gain stage away from its default before the host prepares: the voices and noise 70 dB
+    // under a quiet sub, the drive up, the output down. The sub is a steady sine, so its level
+    // from the first sample on is the level it keeps. Then a change while playing glides in 60 ms.
+    for (const double rate : {44100.0, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        QuorvastineAudioProcessor p;
+        soloSub(p);
+        setParameter(p, "sub_level", -40.0f);
+        setParameter(p, "note_0", 84); // a sub of 523 Hz: a few milliseconds hold whole cycles
+        setParameter(p, "drive", 12.0f);
+        setParameter(p, "output_level", -30.0f);
+        prepare(p, rate, 256);
+
+        const auto tenth = (int)(rate / 10);
+        const auto start = render(p, tenth, 256);
+        render(p, 8 * tenth, 256);
+        const auto settled = render(p, tenth, 256);
+        EXPECT_LT(rmsDecibels(settled, 0, tenth), -70.0);
+        EXPECT_NEAR(rmsDecibels(start, 0, tenth), rmsDecibels(settled, 0, tenth), 1.0);
+
+        setParameter(p, "sub_level", 0.0f);
+        const auto gliding = render(p, tenth, 256);
+        const auto fiveMilliseconds = (int)(rate / 200);
+        // A jump would put the first 5 ms some 40 dB up at once; the 60 ms glide has only begun
+        // (about 15 dB up on average), and by the end of the block it has arrived.
+        EXPECT_LT(rmsDecibels(gliding, 0, fiveMilliseconds), rmsDecibels(settled, 0, tenth) + 25.0);
+        EXPECT_GT(rmsDecibels(gliding, tenth - fiveMilliseconds, fiveMilliseconds),
+                  rmsDecibels(settled, 0, tenth) + 30.0);
+    }
+}
+
 TEST(ProcessorEngine, LongHostBlocksRenderLikePreparedSizeBlocks)
 {
     QuorvastineAudioProcessor longBlocks, shortBlocks;

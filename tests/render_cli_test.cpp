@@ -318,6 +318,30 @@ TEST_F(RenderCliTest, BadArgumentsExitWithCode2AndLeaveNoFiles)
     }
 }
 
+TEST_F(RenderCliTest, OptionsTakeValuesEitherWayAndTheLastOneCounts)
+{
+    // Values after "=" or as the next argument; a repeated option keeps its last value, --set keeps
+    // them all in order (the later one wins), and no option takes the output file for its value.
+    const auto result = run({"--seconds=0.2", "--set", "filter_cut=800", "--set=filter_cut=900",
+                             path("out.wav"), "--seconds", "0.1", "--format", "16"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.contains("filter_cut = 900 Hz")) << result.output;
+    Audio audio;
+    ASSERT_TRUE(readWav(files().getChildFile("out.wav"), audio));
+    EXPECT_EQ(audio.samples.getNumSamples(), 4800);
+    EXPECT_EQ(audio.bitsPerSample, 16);
+
+    // "--option=" with nothing after it is an empty value, never the next argument.
+    for (const auto& [option, message] : {std::pair{"--seconds=", "--seconds expects a number, not \"\""},
+                                          std::pair{"--preset=", "--preset is missing its file"}})
+    {
+        const auto empty = run({option, path("second.wav")});
+        EXPECT_EQ(empty.exitCode, 2) << empty.output;
+        EXPECT_TRUE(empty.output.contains(message)) << empty.output;
+    }
+    EXPECT_EQ(fileNames(), juce::StringArray({"out.wav"}));
+}
+
 TEST_F(RenderCliTest, ListParamsShowsEveryParameterAsTheHostSeesIt)
 {
     const auto result = run({"--list-params", "--set", "filter_cut=800", "--set", "scale_root=MAJOR"});
@@ -434,6 +458,64 @@ TEST_F(RenderCliTest, SamePresetRendersIdenticalFiles)
     ASSERT_TRUE(files().getChildFile("a.wav").loadFileAsData(a));
     ASSERT_TRUE(files().getChildFile("b.wav").loadFileAsData(b));
     EXPECT_TRUE(a == b) << "two renders of the same preset differ";
+}
+
+// The RMS of every channel together over [start, end) seconds, in dB.
+double rmsDecibels(const Audio& audio, double start, double end)
+{
+    const auto first = (int)(start * audio.sampleRate);
+    const auto last = std::min(audio.samples.getNumSamples(), (int)(end * audio.sampleRate));
+    double sum = 0.0;
+    for (int ch = 0; ch < audio.numChannels; ++ch)
+        for (int i = first; i < last; ++i)
+            sum += (double)audio.samples.getSample(ch, i) * audio.samples.getSample(ch, i);
+    const auto count = (double)audio.numChannels * (last - first);
+    return count > 0.0 && sum > 0.0 ? 10.0 * std::log10(sum / count) : -1000.0;
+}
+
+TEST_F(RenderCliTest, QuietLevelsAreQuietFromTheFirstSample)
+{
+    // Steady partials (no swell to speak of), so that the level of the render holds from start to end
+    // and any difference is the start. The plug-in's defaults are far louder than -70 dB levels: a
+    // render that glided from them would start some 40 dB too loud, and with a delay and a reverb
+    // that burst would echo on.
+    ASSERT_TRUE(files()
+                    .getChildFile("steady.qpst")
+                    .replaceWithText(presetText(48, {{"level_1", -6}, {"level_2", -6}, {"sub_level", -12}})));
+    ASSERT_TRUE(files()
+                    .getChildFile("quiet.qpst")
+                    .replaceWithText(presetText(48, {{"level_0", -70},
+                                                     {"delay_time", 40},
+                                                     {"delay_feed", 30},
+                                                     {"delay_mix", 30},
+                                                     {"reverb_size", 50},
+                                                     {"reverb_mix", 30}})));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+    };
+    const Case cases[] = {
+        {"every level at -70 dB by --set",
+         {"--preset", path("steady.qpst"), "--set", "level_0=-70", "--set", "level_1=-70", "--set",
+          "level_2=-70", "--set", "sub_level=-70"}},
+        {"a preset with every level at -70 dB, a delay and a reverb", {"--preset", path("quiet.qpst")}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto args = c.args;
+        args.addArray({"--seconds", "2", "--sample-rate", "48000"});
+        const auto audio = render("quiet.wav", args);
+        ASSERT_EQ(audio.samples.getNumSamples(), 96000);
+
+        const auto start = rmsDecibels(audio, 0.0, 0.1), settled = rmsDecibels(audio, 1.0, 2.0);
+        EXPECT_LT(settled, -75.0) << "the levels did not reach the plug-in";
+        EXPECT_GT(settled, -130.0) << "the render is silent";
+        EXPECT_NEAR(start, settled, 3.0)
+            << "first 100 ms at " << start << " dBFS, from 1 s on at " << settled;
+    }
 }
 
 // The strongest spectral peak within searchHz of expectedHz, from the last 2^17 samples of the

@@ -12,6 +12,8 @@ quorvastine_packages=(
     libexpat1-dev
     # lv2_validate and the sord_validate it runs, for the check of the LV2 bundle's description
     lv2-dev sordi
+    # The render tool's command line
+    libcli11-dev
     clang libclang-rt-14-dev libfuzzer-14-dev
     fonts-dejavu-core
     # Source of resources/Roboto-Medium.ttf, which is compiled into the plug-in (never read at run time)

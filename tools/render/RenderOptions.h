@@ -51,7 +51,7 @@ struct Options
     bool help = false;
 };
 
-// Reads the command line (without the program name). Throws UsageError.
+// Reads the command line (without the program name). Throws UsageError. (CommandLine.cpp)
 Options parseCommandLine(const juce::StringArray& args);
 
 // Reads "ID=VALUE" with the value in the parameter's own units: a number, or for notes, scales,
@@ -65,9 +65,13 @@ float normalisedValue(int tableIndex, float value);
 // A strictly parsed finite number: the whole text must be the number.
 bool parseNumber(const juce::String& text, double& result);
 
+// A user's text as messages quote it: in double quotes.
+juce::String quoted(const juce::String& text);
+
 int bitsPerSample(SampleFormat format);
 juce::String describeFormat(SampleFormat format);
 
+// The text --help prints. (CommandLine.cpp)
 juce::String usageText();
 
 } // namespace quorvastine::render
