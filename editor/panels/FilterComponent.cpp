@@ -48,11 +48,10 @@ void FilterComponent::paint(juce::Graphics& g)
     const int y0 = b.getBottom() + 2;
     const int w0 = juce::jmax(0, b.getWidth() - 12);
     const int half = w0 / 2;
+    CrispLines lines(g, *this);
     g.setColour(palette->black);
-    g.fillRect(x0, y0, w0, 1);
+    lines.fill(juce::Rectangle<int>(x0, y0, w0, 1).toFloat());
     g.setColour(palette->effectsAccent);
-    if (filterTypeButton.getToggleState())
-        g.fillRect(x0 + half, y0, w0 - half, 1);
-    else
-        g.fillRect(x0, y0, w0 - half, 1);
+    lines.fill(
+        juce::Rectangle<int>(filterTypeButton.getToggleState() ? x0 + half : x0, y0, w0 - half, 1).toFloat());
 }
