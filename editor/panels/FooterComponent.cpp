@@ -240,10 +240,11 @@ void FooterComponent::saveChosenFile(const juce::File& chosen)
     }
 
     // Owned here like the failure message, so that it closes with the window.
-    const auto name = chosen.getFileNameWithoutExtension();
-    replaceQuestion = std::make_unique<juce::AlertWindow>(
-        "Replace preset?", "A preset named \"" + name + "\" already exists. Do you want to replace it?",
-        juce::MessageBoxIconType::QuestionIcon, this);
+    const auto message = "A preset named \"" + chosen.getFileNameWithoutExtension() +
+                         "\" already exists. Do you want to replace it?";
+    replaceQuestion = std::make_unique<juce::AlertWindow>("Replace preset?", message,
+                                                          juce::MessageBoxIconType::QuestionIcon, this);
+    replaceQuestion->setDescription(message);
     replaceQuestion->setLookAndFeel(&getLookAndFeel());
     replaceQuestion->addButton("REPLACE", 1, juce::KeyPress(juce::KeyPress::returnKey));
     replaceQuestion->addButton("CANCEL", 0, juce::KeyPress(juce::KeyPress::escapeKey));
