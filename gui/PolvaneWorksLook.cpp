@@ -295,8 +295,8 @@ void PolvaneWorksLook::drawLabel(juce::Graphics& g, juce::Label& label)
         return;
     }
 
-    // The text lies across the bar's fill edge and, on bipolar bars, across the zero mark. Drawn
-    // opaque and outlined in the bar's background colour, it stays whole and readable over both.
+    // The text lies across the bar's fill edge and, on bipolar bars, across the zero mark. Outlined
+    // in the bar's background colour, it stays whole and readable over both.
     const auto area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds()).toFloat();
     juce::GlyphArrangement glyphs;
     glyphs.addFittedText(getLabelFont(label), label.getText(), area.getX(), area.getY(), area.getWidth(),
@@ -305,11 +305,14 @@ void PolvaneWorksLook::drawLabel(juce::Graphics& g, juce::Label& label)
     juce::Path text;
     glyphs.createPath(text);
 
-    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
-    g.setColour(slider->findColour(juce::Slider::backgroundColourId).withAlpha(0.85f * alpha));
+    // The text's own alpha is kept; the halo fades with it, so a hidden text leaves no halo.
+    const auto textColour =
+        label.findColour(juce::Label::textColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.5f);
+    g.setColour(
+        slider->findColour(juce::Slider::backgroundColourId).withAlpha(0.85f * textColour.getFloatAlpha()));
     g.strokePath(text,
                  juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour(label.findColour(juce::Label::textColourId).withAlpha(alpha));
+    g.setColour(textColour);
     g.fillPath(text);
 }
 
