@@ -314,6 +314,11 @@ void PolvaneWorksLook::drawLabel(juce::Graphics& g, juce::Label& label)
                  juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour(textColour);
     g.fillPath(text);
+
+    // The text box's outline, as the framework draws it.
+    g.setColour(
+        label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.5f));
+    g.drawRect(label.getLocalBounds());
 }
 
 //==============================================================================
