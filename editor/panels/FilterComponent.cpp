@@ -41,14 +41,14 @@ void FilterComponent::paint(juce::Graphics& g)
 
     // The button hides the feed into the CUT bar; the rail below it shows the filter type.
     const auto b = filterTypeButton.getBounds();
+    CrispLines lines(g, *this);
     g.setColour(palette->panelBackground);
-    g.fillRect(b);
+    lines.fill(b.toFloat());
 
     const int x0 = b.getX() + 6;
     const int y0 = b.getBottom() + 2;
     const int w0 = juce::jmax(0, b.getWidth() - 12);
     const int half = w0 / 2;
-    CrispLines lines(g, *this);
     g.setColour(palette->black);
     lines.fill(juce::Rectangle<int>(x0, y0, w0, 1).toFloat());
     g.setColour(palette->effectsAccent);

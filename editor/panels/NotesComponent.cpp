@@ -132,5 +132,5 @@ void NotesComponent::paint(juce::Graphics& g)
     lines.draw(b, c1, b, (float)s.getY() - 0.75f * (float)gap);
 
     g.setColour(palette->panelBackground);
-    g.fillRect(keyTrackButton.getBounds());
+    lines.fill(keyTrackButton.getBounds().toFloat());
 }
