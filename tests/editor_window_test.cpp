@@ -158,3 +158,37 @@ TEST(EditorWindow, DraggingTheCornerKeepsTheProportionsAndNeverCollapsesTheWindo
     EXPECT_EQ(editor->getWidth(), 900);
     EXPECT_EQ(editor->getHeight(), 700);
 }
+
+TEST(EditorWindow, TheSizeMenuOffersOnlySizesThatFitTheScreen)
+{
+    makeWindowManagerAtoms();
+    TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    QuorvastineAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<QuorvastineAudioProcessorEditor*>(window.get());
+    ASSERT_NE(editor, nullptr);
+    editor->setVisible(true);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+    ASSERT_TRUE(runMessageLoopUntil([editor] { return editor->isShowing(); }));
+
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(editor->getScreenBounds());
+    ASSERT_NE(display, nullptr);
+    const auto screen = display->userArea;
+
+    const auto menu = editor->getMainComponent().footer.createConfigMenu();
+    int sizes = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().subMenu != nullptr && it.getItem().text == "SIZE")
+            for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+            {
+                const int percentage = sub.getItem().text.getIntValue();
+                const bool fits = 900 * percentage / 100 <= screen.getWidth() &&
+                                  700 * percentage / 100 <= screen.getHeight();
+                EXPECT_EQ(sub.getItem().isEnabled, fits) << sub.getItem().text << " on " << screen.toString();
+                EXPECT_EQ(sub.getItem().isTicked, percentage == 100) << sub.getItem().text;
+                ++sizes;
+            }
+    EXPECT_EQ(sizes, 5);
+}

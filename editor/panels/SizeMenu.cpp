@@ -18,6 +18,19 @@ juce::Point<int> sizeAt(int percentage)
 {
     return {designWidth * percentage / 100, designHeight * percentage / 100};
 }
+
+// A size larger than the screen the window is on would put the corner resizer and this menu out of
+// reach, and would be remembered; it is offered disabled. Without a known screen every size fits.
+bool fitsOnScreen(const juce::Component& window, juce::Point<int> size)
+{
+    if (!window.isOnDesktop() && window.getPeer() == nullptr)
+        return true;
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(window.getScreenBounds());
+    if (display == nullptr || display->userArea.isEmpty())
+        return true;
+    return size.x <= display->userArea.getWidth() && size.y <= display->userArea.getHeight();
+}
 } // namespace
 
 void appendTo(juce::PopupMenu& menu, const juce::Component& insideWindow)
@@ -28,8 +41,11 @@ void appendTo(juce::PopupMenu& menu, const juce::Component& insideWindow)
 
     juce::PopupMenu sizes;
     for (const int percentage : percentages)
-        sizes.addItem(itemIdBase + percentage, juce::String(percentage) + " %", true,
-                      sizeAt(percentage) == juce::Point<int>(window->getWidth(), window->getHeight()));
+    {
+        const auto size = sizeAt(percentage);
+        sizes.addItem(itemIdBase + percentage, juce::String(percentage) + " %", fitsOnScreen(*window, size),
+                      size == juce::Point<int>(window->getWidth(), window->getHeight()));
+    }
     menu.addSeparator();
     menu.addSubMenu("SIZE", sizes);
 }

@@ -13,7 +13,8 @@ constexpr int percentages[] = {75, 100, 125, 150, 200};
 // A size's item ID is this plus its percentage, clear of the IDs of the rest of the menu.
 constexpr int itemIdBase = 1000;
 
-// Appends "SIZE" to the menu when the component is inside a plug-in window.
+// Appends "SIZE" to the menu when the component is inside a plug-in window. Sizes larger than the
+// screen the window is on are disabled.
 void appendTo(juce::PopupMenu& menu, const juce::Component& insideWindow);
 
 // Gives the window the size of the item; false when the ID is no size or there is no window.
