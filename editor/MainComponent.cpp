@@ -14,7 +14,21 @@ MainComponent::MainComponent(QuorvastineAudioProcessor& processor)
     for (auto* panel : std::initializer_list<juce::Component*>{&notes, &mixer, &filter, &delay, &reverb,
                                                                &master, &randomizer, &visualizer, &footer})
         addAndMakeVisible(panel);
+    showValueBubbles(*this);
     startTimer(timerIntervalMs);
+}
+
+void MainComponent::showValueBubbles(juce::Component& parent)
+{
+    // Every control shows its value with its unit in a bubble while it is hovered or dragged. The
+    // bubbles are children of this component, so they scale with the window and are drawn by its
+    // look-and-feel.
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*>(child))
+            slider->setPopupDisplayEnabled(true, true, this, valueBubbleHoverMs);
+        showValueBubbles(*child);
+    }
 }
 
 MainComponent::~MainComponent()

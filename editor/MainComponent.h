@@ -38,6 +38,11 @@ public:
     // One tick of the timer; public so that a display can be brought up to date at once.
     void timerCallback() override;
 
+    // How long the value bubble stays after the mouse last moved over a control.
+    static constexpr int valueBubbleHoverMs = 2000;
+
 private:
+    void showValueBubbles(juce::Component& parent);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

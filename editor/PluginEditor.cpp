@@ -2,7 +2,7 @@
 
 #include "BinaryData.h"
 #include "PluginProcessor.h"
-#include "Presets.h"
+#include "Preferences.h"
 
 #include <algorithm>
 #include <vector>
@@ -54,11 +54,13 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
 
     addAndMakeVisible(mainComponent);
 
-    setResizable(true, true);
-    getConstrainer()->setFixedAspectRatio((double)baseWidth / (double)baseHeight);
-    getConstrainer()->setMinimumWidth(baseWidth / 8);
+    // Resizable by the host and by the corner resizer, at 900:700 and never below 112 × 87.
+    setResizable(true, false);
+    setConstrainer(&constrainer);
+    resizer.setAlwaysOnTop(true);
+    addAndMakeVisible(resizer);
 
-    preferences = std::make_unique<juce::PropertiesFile>(quorvastine::getPreferencesFileOptions());
+    preferences = quorvastine::openPreferencesFile();
     mainComponent.footer.broadcaster.addChangeListener(this);
 
     restoreStoredSize();
@@ -70,6 +72,8 @@ QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
     preferences->setValue(heightKey, getHeight());
     preferences->saveIfNeeded();
 
+    // The window's peer must not keep a constrainer that goes before it.
+    setConstrainer(nullptr);
     setLookAndFeel(nullptr);
     removeDefaultLook(look);
 }
@@ -86,8 +90,8 @@ void QuorvastineAudioProcessorEditor::restoreStoredSize()
         const int value = text.getIntValue();
         return value >= minimum && value <= maximum ? value : 0;
     };
-    const int minimumWidth = baseWidth / 8;
-    const int minimumHeight = minimumWidth * baseHeight / baseWidth;
+    const int minimumWidth = constrainer.getMinimumWidth();
+    const int minimumHeight = constrainer.getMinimumHeight();
     const int width = stored(widthKey, minimumWidth, baseWidth * maximumScale);
     const int height = stored(heightKey, minimumHeight, baseHeight * maximumScale);
     if (width > 0 && height > 0)
@@ -106,6 +110,13 @@ void QuorvastineAudioProcessorEditor::resized()
     mainComponent.setBounds(0, 0, baseWidth, baseHeight);
     const float scale = (float)getWidth() / (float)baseWidth;
     mainComponent.setTransform(juce::AffineTransform::scale(scale));
+
+    // The resizer sits in the window's bottom-right corner, over the empty corner of the footer,
+    // and scales with the window (never so small that it cannot be caught).
+    const int side = juce::jmax(8, juce::roundToInt((float)resizerSide * scale));
+    resizer.setBounds(getWidth() - side, getHeight() - side, side, side);
+    const auto* peer = getPeer();
+    resizer.setVisible(peer == nullptr || !(peer->isFullScreen() || peer->isKioskMode()));
 }
 
 void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* source)

@@ -3,6 +3,7 @@
 #include "ColourPalette.h"
 #include "MainComponent.h"
 #include "PolvaneWorksLook.h"
+#include "WindowConstrainer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,7 +26,11 @@ public:
     // Sizes outside these limits are never applied from the preferences file.
     static constexpr int maximumScale = 8;
 
+    // The corner resizer's side at a window scale of 1; it grows and shrinks with the window.
+    static constexpr int resizerSide = 20;
+
     MainComponent& getMainComponent() { return mainComponent; }
+    juce::ResizableCornerComponent& getResizer() { return resizer; }
     juce::PropertiesFile* getPreferences() const { return preferences.get(); }
     pvwk::gui::PolvaneWorksLook& getLook() { return look; }
 
@@ -41,6 +46,10 @@ private:
     std::unique_ptr<juce::PropertiesFile> preferences;
     juce::String widthKey{"width"};
     juce::String heightKey{"height"};
+    WindowConstrainer constrainer{baseWidth, baseHeight, baseWidth / 8};
+    // The editor's own corner resizer rather than the framework's fixed-size one, so that it can be
+    // scaled with the window.
+    juce::ResizableCornerComponent resizer{this, &constrainer};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QuorvastineAudioProcessorEditor)
 };

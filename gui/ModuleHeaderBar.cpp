@@ -1,5 +1,7 @@
 #include "ModuleHeaderBar.h"
 
+#include "CrispLines.h"
+
 ModuleHeaderBar::ModuleHeaderBar(const juce::String& title)
     : titleLabel({}, {})
     , markSize(14)
@@ -21,12 +23,14 @@ void ModuleHeaderBar::paint(juce::Graphics& g)
     // A hollow square mark, 2 pixels thick, centred vertically in the strip kept free at the left.
     const int side = markSize - 6;
     const int top = (getHeight() - side) / 2;
+    CrispLines pixels(g, *this);
     g.setColour(palette->white);
-    g.fillRect(6, top, side, side);
+    pixels.fill(juce::Rectangle<int>(6, top, side, side).toFloat());
 
     const int hole = juce::jmax(0, markSize - 10);
     g.setColour(background);
-    g.fillRect(8, top + 2, hole, hole);
+    if (hole > 0)
+        pixels.fill(juce::Rectangle<int>(8, top + 2, hole, hole).toFloat());
 }
 
 void ModuleHeaderBar::resized()

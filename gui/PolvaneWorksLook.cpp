@@ -53,6 +53,9 @@ PolvaneWorksLook::PolvaneWorksLook()
     setColour(juce::TreeView::linesColourId, lightGrey);
     setColour(juce::DrawableButton::backgroundOnColourId, juce::Colour(0x00ffffff));
     setColour(juce::DrawableButton::backgroundColourId, juce::Colour(0x00ffffff));
+    // Value bubbles look like tooltips; their text takes the tooltip's text colour.
+    setColour(juce::BubbleComponent::backgroundColourId, lightGrey);
+    setColour(juce::BubbleComponent::outlineColourId, juce::Colour(0xff000000));
 }
 
 PolvaneWorksLook::~PolvaneWorksLook()
@@ -278,6 +281,81 @@ void PolvaneWorksLook::drawRotarySlider(juce::Graphics& g, int x, int y, int wid
     pointer.addLineSegment({0.0f, -0.3f * radius, 0.0f, -0.6f * radius}, 0.04f * diameter);
     g.setColour(pointerColour);
     g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(cx, cy));
+}
+
+//==============================================================================
+void PolvaneWorksLook::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    const auto* slider = dynamic_cast<const juce::Slider*>(label.getParentComponent());
+    const bool onBar = slider != nullptr && (slider->getSliderStyle() == juce::Slider::LinearBar ||
+                                             slider->getSliderStyle() == juce::Slider::LinearBarVertical);
+    if (!onBar || label.isBeingEdited())
+    {
+        juce::LookAndFeel_V4::drawLabel(g, label);
+        return;
+    }
+
+    // The text lies across the bar's fill edge and, on bipolar bars, across the zero mark. Outlined
+    // in the bar's background colour, it stays whole and readable over both.
+    const auto area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds()).toFloat();
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText(getLabelFont(label), label.getText(), area.getX(), area.getY(), area.getWidth(),
+                         area.getHeight(), label.getJustificationType(), 1,
+                         label.getMinimumHorizontalScale());
+    juce::Path text;
+    glyphs.createPath(text);
+
+    // The text's own alpha is kept; the halo fades with it, so a hidden text leaves no halo.
+    const auto textColour =
+        label.findColour(juce::Label::textColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.5f);
+    g.setColour(
+        slider->findColour(juce::Slider::backgroundColourId).withAlpha(0.85f * textColour.getFloatAlpha()));
+    g.strokePath(text,
+                 juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.setColour(textColour);
+    g.fillPath(text);
+
+    // The text box's outline, as the framework draws it.
+    g.setColour(
+        label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.5f));
+    g.drawRect(label.getLocalBounds());
+}
+
+//==============================================================================
+juce::Font PolvaneWorksLook::getSliderPopupFont(juce::Slider&)
+{
+    return juce::Font(13.0f);
+}
+
+int PolvaneWorksLook::getSliderPopupPlacement(juce::Slider&)
+{
+    // Above the control, where the hand on the mouse does not hide it.
+    return juce::BubbleComponent::above;
+}
+
+void PolvaneWorksLook::drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble,
+                                  const juce::Point<float>& tip, const juce::Rectangle<float>& body)
+{
+    // A flat rounded box with a short pointer towards the control, like the window's buttons.
+    juce::Path shape;
+    shape.addBubble(body.reduced(0.5f), body.getUnion({tip.x, tip.y, 1.0f, 1.0f}), tip, 4.0f,
+                    juce::jmin(6.0f, body.getWidth() * 0.2f, body.getHeight() * 0.3f));
+    g.setColour(bubble.findColour(juce::BubbleComponent::backgroundColourId));
+    g.fillPath(shape);
+    g.setColour(bubble.findColour(juce::BubbleComponent::outlineColourId));
+    g.strokePath(shape, juce::PathStrokeType(1.0f));
+}
+
+//==============================================================================
+void PolvaneWorksLook::drawCornerResizer(juce::Graphics& g, int w, int h, bool isMouseOver,
+                                         bool isMouseDragging)
+{
+    const auto right = (float)w * 0.8f;
+    const auto bottom = (float)h * 0.8f;
+    const auto thickness = juce::jmax(1.0f, juce::jmin((float)w, (float)h) * 0.07f);
+    g.setColour(lightGrey.withAlpha(isMouseOver || isMouseDragging ? 0.9f : 0.45f));
+    for (const float f : {0.15f, 0.45f, 0.75f})
+        g.drawLine(right * f, bottom, right, bottom * f, thickness);
 }
 
 //==============================================================================

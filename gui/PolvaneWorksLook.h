@@ -46,6 +46,19 @@ public:
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    // Value texts on bars: opaque, with a dark halo, legible over the fill and the background alike
+    void drawLabel(juce::Graphics&, juce::Label&) override;
+
+    // The bubble that shows a control's value while it is hovered or dragged
+    juce::Font getSliderPopupFont(juce::Slider&) override;
+    int getSliderPopupPlacement(juce::Slider&) override;
+    void drawBubble(juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                    const juce::Rectangle<float>& body) override;
+
+    // The window's corner resizer: diagonal grip lines, kept clear of the right and bottom fifth of
+    // its square so that they stay inside the footer's empty corner
+    void drawCornerResizer(juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+
     // Tabs
     void drawTabButton(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     void drawTabButtonText(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace juce
@@ -13,25 +14,35 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce
 
-// Points HOME at a fresh temporary folder for the object's lifetime.
+// Points HOME at a fresh temporary folder, with XDG_CONFIG_HOME unset, for the object's lifetime.
 struct TemporaryHome
 {
     TemporaryHome()
     {
         if (const char* old = std::getenv("HOME"))
             previous = old;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            previousConfigHome = old;
         folder.createDirectory();
         ::setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
     }
     ~TemporaryHome()
     {
         ::setenv("HOME", previous.c_str(), 1);
+        if (previousConfigHome.has_value())
+            ::setenv("XDG_CONFIG_HOME", previousConfigHome->c_str(), 1);
         folder.deleteRecursively();
     }
-    juce::File preferencesFile() const { return folder.getChildFile("Polvane_Works/Quorvastine.prefs"); }
+    // Where the editor keeps its window size on Linux.
+    juce::File preferencesFile() const
+    {
+        return folder.getChildFile(".config/Polvane_Works/Quorvastine.prefs");
+    }
 
     juce::File folder = juce::File::createTempFile("quorvastine-home");
     std::string previous;
+    std::optional<std::string> previousConfigHome;
 };
 
 // Dispatches messages (timers, async updates) on this thread for the given time.
@@ -65,4 +76,14 @@ inline juce::MouseEvent mouseEventOn(juce::Component& target, int numberOfClicks
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre, modifiers, 0.0f, 0.0f,
                             0.0f, 0.0f, 0.0f, &target, &target, now, centre, now, numberOfClicks, false);
+}
+
+// A mouse event on the target as a drag that started at its centre and has moved by the offset.
+inline juce::MouseEvent dragEventOn(juce::Component& target, juce::Point<float> offset)
+{
+    const auto start = target.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), start + offset, {}, 0.0f, 0.0f,
+                            0.0f, 0.0f, 0.0f, &target, &target, now, start, now, 1,
+                            offset != juce::Point<float>());
 }

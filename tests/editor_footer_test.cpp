@@ -246,6 +246,60 @@ TEST_F(FooterTest, ConfigurationMenuLoadsResetsAndNamesTheTuning)
     EXPECT_EQ(processor.getTuningName(), "12-TET");
 }
 
+TEST_F(FooterTest, SavingOverAPresetAsksFirstHoweverTheNameIsTyped)
+{
+    writePreset("Alpha", 40);
+    auto& f = makeFooter();
+    const auto alpha = folder.getChildFile("Alpha.qpst");
+    const auto original = alpha.loadFileAsString();
+    setParameter(processor, "note_0", 60);
+
+    // What the save dialog hands over, with and without the extension: each asks, and only a yes
+    // replaces the preset.
+    for (const juce::String typed : {"Alpha", "Alpha.qpst"})
+    {
+        for (const int answer : {0, 1})
+        {
+            ASSERT_TRUE(alpha.replaceWithText(original));
+            processor.currentPresetName = "Init";
+            f.presetButton.setButtonText("Init");
+
+            f.saveChosenFile(folder.getChildFile(typed));
+            auto* question = f.getReplaceQuestion();
+            ASSERT_NE(question, nullptr) << typed;
+            EXPECT_TRUE(question->isCurrentlyModal()) << typed;
+            EXPECT_TRUE(question->getDescription().contains("\"Alpha\" already exists")) << typed;
+            EXPECT_EQ(&question->getLookAndFeel(), &f.getLookAndFeel());
+            EXPECT_EQ(alpha.loadFileAsString(), original) << typed; // nothing written while it asks
+
+            question->exitModalState(answer);
+            EXPECT_TRUE(runMessageLoopUntil([&f] { return f.getReplaceQuestion() == nullptr; })) << typed;
+            EXPECT_EQ(alpha.loadFileAsString() == original, answer == 0) << typed << " " << answer;
+            EXPECT_EQ(processor.currentPresetName, answer == 0 ? "Init" : "Alpha") << typed;
+            EXPECT_EQ(f.presetButton.getButtonText(), processor.currentPresetName) << typed;
+            EXPECT_FALSE(folder.getChildFile("Alpha.qpst.qpst").exists());
+        }
+    }
+    f.presetMenuItemChosen(2);
+    EXPECT_EQ(value("note_0"), 60.0f); // the replaced preset holds the new sound
+
+    // A new name is saved at once.
+    f.saveChosenFile(folder.getChildFile("Beta"));
+    EXPECT_EQ(f.getReplaceQuestion(), nullptr);
+    EXPECT_TRUE(folder.getChildFile("Beta.qpst").existsAsFile());
+    EXPECT_EQ(f.getPresetNames(), juce::StringArray({"Alpha", "Beta"}));
+
+    // The question goes with the footer, unanswered.
+    const auto beta = folder.getChildFile("Beta.qpst").loadFileAsString();
+    setParameter(processor, "note_0", 70);
+    f.saveChosenFile(folder.getChildFile("Beta.qpst"));
+    ASSERT_NE(f.getReplaceQuestion(), nullptr);
+    footer.reset();
+    EXPECT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_EQ(folder.getChildFile("Beta.qpst").loadFileAsString(), beta);
+}
+
 TEST_F(FooterTest, FailedSaveKeepsNameAndListAndSaysSo)
 {
     writePreset("A", 40);

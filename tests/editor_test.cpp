@@ -6,6 +6,8 @@
 #include "PluginProcessor.h"
 
 #include "ComponentSnapshot.h"
+#include "Preferences.h"
+#include "SizeMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -446,4 +448,204 @@ TEST_F(Editor, PictureOfTheWholeWindowMatchesTheDesign)
             EXPECT_GT(bus, 0.4f) << width << " " << p.name; // the bus line
         }
     }
+}
+
+TEST_F(Editor, WiringIsOneWhitePixelAtTheDesignSizeAndSharpAtOneAndAHalf)
+{
+    const ColourPalette palette;
+    const auto white = palette.white;
+    const auto background = palette.panelBackground;
+
+    // The bus of every bar panel and the feed into its first bar, in the panel's coordinates.
+    struct Wire
+    {
+        juce::Component* panel;
+        juce::Point<int> onBus, onFeed;
+        const char* name;
+    };
+    std::vector<Wire> wires;
+    for (auto [panel, name] : {std::pair<BarStackPanel*, const char*>{&main().mixer, "mixer"},
+                               {&main().filter, "filter"},
+                               {&main().delay, "delay"},
+                               {&main().reverb, "reverb"},
+                               {&main().master, "master"}})
+    {
+        const auto bar = panel->getBar(panel->getNumBars() - 1).getBounds();
+        wires.push_back({panel, {9, 36}, {30, bar.getY() + bar.getHeight() / 2}, name});
+    }
+    const auto osc3 = main().notes.osc3NoteSlider.getBounds();
+    wires.push_back({&main().notes, {9, 36}, {30, osc3.getY() + osc3.getHeight() / 2}, "notes"});
+    const auto osc2 = main().notes.osc2NoteSlider.getBounds();
+    const int join = (osc2.getRight() + main().notes.scaleRootSlider.getX()) / 2;
+    wires.push_back({&main().notes,
+                     {join, osc2.getY() + osc2.getHeight() / 2 - 4},
+                     {join - 10, osc2.getY() + osc2.getHeight() / 2},
+                     "notes, scale root"});
+
+    for (const int width : {900, 1350})
+    {
+        editor->setSize(width, width * 7 / 9);
+        const auto image = snapshot::render(*editor, width, width * 7 / 9);
+        const float s = (float)width / 900.0f;
+        for (const auto& w : wires)
+        {
+            const auto origin = w.panel->getPosition();
+            if (width == 900)
+            {
+                // Exactly one column of white, and one row, with the background on either side.
+                const auto bus = origin + w.onBus;
+                EXPECT_EQ(image.getPixelAt(bus.x, bus.y), white) << w.name;
+                EXPECT_EQ(image.getPixelAt(bus.x - 1, bus.y), background) << w.name;
+                EXPECT_EQ(image.getPixelAt(bus.x + 1, bus.y), background) << w.name;
+                const auto feed = origin + w.onFeed;
+                EXPECT_EQ(image.getPixelAt(feed.x, feed.y), white) << w.name;
+                EXPECT_EQ(image.getPixelAt(feed.x, feed.y - 1), background) << w.name;
+                EXPECT_EQ(image.getPixelAt(feed.x, feed.y + 1), background) << w.name;
+                continue;
+            }
+            // At 1.5 every pixel across a line is either the line or the background: no smear.
+            const auto across = [&](juce::Point<int> p, bool horizontally)
+            {
+                int whites = 0;
+                for (int d = -3; d <= 3; ++d)
+                {
+                    const auto c = (origin + p).toFloat() * s;
+                    const auto pixel = horizontally ? image.getPixelAt((int)c.x + d, (int)c.y)
+                                                    : image.getPixelAt((int)c.x, (int)c.y + d);
+                    EXPECT_TRUE(pixel == white || pixel == background)
+                        << w.name << " " << pixel.toDisplayString(true) << " at " << d;
+                    whites += pixel == white ? 1 : 0;
+                }
+                EXPECT_GE(whites, 1) << w.name;
+                EXPECT_LE(whites, 2) << w.name;
+            };
+            across(w.onBus, true);
+            across(w.onFeed, false);
+        }
+    }
+}
+
+TEST_F(Editor, DraggingADetuneKnobShowsItsValueWithItsUnitInABubble)
+{
+    auto& knob = main().notes.osc2DetuneKnob;
+    EXPECT_EQ(knob.getCurrentPopupDisplay(), nullptr);
+
+    knob.mouseDown(dragEventOn(knob, {}));
+    knob.mouseDrag(dragEventOn(knob, {0.0f, -20.0f}));
+    knob.mouseDrag(dragEventOn(knob, {0.0f, -40.0f}));
+    const auto* bubble = knob.getCurrentPopupDisplay();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(bubble->isVisible());
+    // A child of the scaled content, so it scales with the window, just above the knob.
+    EXPECT_EQ(bubble->getParentComponent(), &main());
+    const auto knobInMain = main().getLocalArea(&main().notes, knob.getBounds());
+    EXPECT_LE(std::abs(bubble->getBounds().getCentreX() - knobInMain.getCentreX()), 2);
+    EXPECT_LT(bubble->getBounds().getCentreY(), knobInMain.getY()) << bubble->getBounds().toString();
+
+    const auto value = juce::roundToInt(knob.getValue());
+    ASSERT_GT(value, 0);
+    EXPECT_EQ(knob.getTextFromValue(knob.getValue()), "+" + juce::String(value) + " cents");
+    EXPECT_EQ(knob.getTextFromValue(-15.0), "-15 cents");
+    EXPECT_EQ(knob.getTextFromValue(0.0), "0 cents");
+
+    snapshot::renderToPng(*editor, 900, 700,
+                          juce::File(QUORVASTINE_SNAPSHOT_DIR).getChildFile("editor-bubble.png"));
+    knob.mouseUp(dragEventOn(knob, {0.0f, -40.0f}));
+    EXPECT_EQ(knob.getCurrentPopupDisplay(), nullptr);
+}
+
+TEST_F(Editor, TheGearMenuSetsTheSizeTicksItAndTheSizeIsKept)
+{
+    auto& footer = main().footer;
+    const auto sizeItems = [&footer]
+    {
+        std::vector<std::pair<juce::String, bool>> items;
+        const auto menu = footer.createConfigMenu();
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            if (it.getItem().text == "SIZE" && it.getItem().subMenu != nullptr)
+                for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+                    items.push_back({sub.getItem().text, sub.getItem().isTicked});
+        return items;
+    };
+    using Items = std::vector<std::pair<juce::String, bool>>;
+    EXPECT_EQ(
+        sizeItems(),
+        (Items{{"75 %", false}, {"100 %", true}, {"125 %", false}, {"150 %", false}, {"200 %", false}}));
+
+    const struct
+    {
+        int percentage, width, height;
+    } sizes[] = {{75, 675, 525}, {125, 1125, 875}, {200, 1800, 1400}, {150, 1350, 1050}};
+    for (const auto& size : sizes)
+    {
+        footer.configMenuItemChosen(sizemenu::itemIdBase + size.percentage);
+        EXPECT_EQ(editor->getWidth(), size.width);
+        EXPECT_EQ(editor->getHeight(), size.height);
+        EXPECT_NEAR(main().getTransform().mat00, size.width / 900.0f, 1.0e-6f);
+        for (const auto& [text, ticked] : sizeItems())
+            EXPECT_EQ(ticked, text == juce::String(size.percentage) + " %") << text;
+    }
+
+    // A dragged size between the steps ticks none; a chosen one survives closing the window.
+    editor->setSize(1000, 778);
+    for (const auto& item : sizeItems())
+        EXPECT_FALSE(item.second) << item.first;
+    footer.configMenuItemChosen(sizemenu::itemIdBase + 150);
+    editor.reset();
+    editor = open();
+    EXPECT_EQ(editor->getWidth(), 1350);
+    EXPECT_EQ(editor->getHeight(), 1050);
+}
+
+TEST_F(Editor, PreferencesLiveBesideThePresetsAndAreMovedFromTheirFormerPlace)
+{
+    editor.reset();
+    const auto expectedPlace = home.folder.getChildFile(".config/Polvane_Works/Quorvastine.prefs");
+    EXPECT_EQ(quorvastine::getPreferencesFile(), expectedPlace);
+    EXPECT_EQ(quorvastine::getFormerPreferencesFile(),
+              home.folder.getChildFile("Polvane_Works/Quorvastine.prefs"));
+    EXPECT_EQ(processor.presetsFolder.getParentDirectory().getParentDirectory(),
+              expectedPlace.getParentDirectory());
+
+    // XDG_CONFIG_HOME moves it when it is an absolute path; a relative one is ignored.
+    const auto configHome = home.folder.getChildFile("elsewhere");
+    ::setenv("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ(quorvastine::getPreferencesFile(), configHome.getChildFile("Polvane_Works/Quorvastine.prefs"));
+    editor = open();
+    editor->setSize(450, 350);
+    editor.reset();
+    EXPECT_TRUE(configHome.getChildFile("Polvane_Works/Quorvastine.prefs").existsAsFile());
+    editor = open();
+    EXPECT_EQ(editor->getWidth(), 450);
+    editor.reset();
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(quorvastine::getPreferencesFile(), expectedPlace);
+    ::unsetenv("XDG_CONFIG_HOME");
+
+    // A file at the former place is read once and moved; the emptied folder goes with it.
+    const auto former = quorvastine::getFormerPreferencesFile();
+    const auto prefs = [](int width, int height)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"width\" val=\"" +
+               juce::String(width) + "\"/>\n  <VALUE name=\"height\" val=\"" + juce::String(height) +
+               "\"/>\n</PROPERTIES>\n";
+    };
+    ASSERT_TRUE(expectedPlace.deleteFile());
+    ASSERT_TRUE(former.getParentDirectory().createDirectory());
+    ASSERT_TRUE(former.replaceWithText(prefs(1350, 1050)));
+    editor = open();
+    EXPECT_EQ(editor->getWidth(), 1350);
+    EXPECT_EQ(editor->getHeight(), 1050);
+    EXPECT_FALSE(former.exists());
+    EXPECT_FALSE(former.getParentDirectory().exists());
+    EXPECT_TRUE(expectedPlace.existsAsFile());
+    editor.reset();
+
+    // When both exist the new one counts and the old one, in a folder with other files, is left.
+    ASSERT_TRUE(former.getParentDirectory().createDirectory());
+    ASSERT_TRUE(former.replaceWithText(prefs(450, 350)));
+    ASSERT_TRUE(former.getSiblingFile("other.txt").replaceWithText("x"));
+    editor = open();
+    EXPECT_EQ(editor->getWidth(), 1350);
+    EXPECT_TRUE(former.existsAsFile());
 }

@@ -1,5 +1,6 @@
 // The plug-in's own editor in a real window (needs a display: runs under Xvfb): opening and closing
-// it again and again while the audio thread renders leaves nothing behind.
+// it again and again while the audio thread renders leaves nothing behind, and dragging its corner
+// resizer in any direction keeps its proportions and never collapses it.
 #include "EditorTestSupport.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -81,4 +82,113 @@ TEST(EditorWindow, OpensAndClosesFiftyTimesWhileAudioRunsAndKeepsNothing)
     // forty more openings that each kept even a part of that would show here.
     const auto growth = (long)heapInUse() - (long)heapAfterWarmUp;
     EXPECT_LT(growth, 1024L * 1024) << growth << " bytes more in use after forty more openings";
+}
+
+TEST(EditorWindow, DraggingTheCornerKeepsTheProportionsAndNeverCollapsesTheWindow)
+{
+    makeWindowManagerAtoms();
+    TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    QuorvastineAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<QuorvastineAudioProcessorEditor*>(window.get());
+    ASSERT_NE(editor, nullptr);
+    editor->setVisible(true);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+    ASSERT_TRUE(runMessageLoopUntil([editor] { return editor->isShowing(); }));
+
+    enum class Outcome
+    {
+        smallest,
+        smaller,
+        larger
+    };
+    const struct
+    {
+        juce::Point<float> drag;
+        Outcome outcome;
+        const char* what;
+    } drags[] = {
+        {{0.0f, -2000.0f}, Outcome::smallest, "up past the top edge"},
+        {{-3000.0f, -3000.0f}, Outcome::smallest, "up and left past the corner"},
+        {{-2000.0f, 0.0f}, Outcome::smallest, "left past the left edge"},
+        {{-300.0f, 0.0f}, Outcome::smaller, "straight left"},
+        {{0.0f, -200.0f}, Outcome::smaller, "straight up"},
+        {{-100.0f, 60.0f}, Outcome::smaller, "left and a little down"},
+        {{300.0f, 0.0f}, Outcome::larger, "straight right"},
+        {{0.0f, 200.0f}, Outcome::larger, "straight down"},
+        {{200.0f, 150.0f}, Outcome::larger, "down and right"},
+    };
+    for (const auto& d : drags)
+    {
+        editor->setSize(900, 700);
+        runMessageLoop(20);
+        juce::Component& grip = editor->getResizer(); // its mouse handlers, as the framework calls them
+        ASSERT_TRUE(grip.isShowing()) << d.what;
+        grip.mouseDown(dragEventOn(grip, {}));
+        grip.mouseDrag(dragEventOn(grip, d.drag * 0.5f));
+        grip.mouseDrag(dragEventOn(grip, d.drag));
+        grip.mouseUp(dragEventOn(grip, d.drag));
+        runMessageLoop(20);
+
+        const int w = editor->getWidth(), h = editor->getHeight();
+        EXPECT_GE(w, 112) << d.what;
+        EXPECT_GE(h, 87) << d.what;
+        EXPECT_NEAR(h, w * 7.0 / 9.0, 1.0) << d.what << ": " << w << " x " << h;
+        if (d.outcome == Outcome::smallest)
+            EXPECT_EQ(juce::Point<int>(w, h), juce::Point<int>(112, 87)) << d.what;
+        else if (d.outcome == Outcome::smaller)
+            EXPECT_LT(w, 900) << d.what;
+        else
+            EXPECT_GT(w, 900) << d.what;
+
+        // The content follows, and the grip stays in the corner at its scaled size.
+        EXPECT_NEAR(editor->getMainComponent().getTransform().mat00, w / 900.0f, 1.0e-6f) << d.what;
+        const int side = std::max(8, juce::roundToInt(20.0f * (float)w / 900.0f));
+        EXPECT_EQ(grip.getBounds(), juce::Rectangle<int>(w - side, h - side, side, side)) << d.what;
+        EXPECT_TRUE(grip.isShowing()) << d.what;
+    }
+
+    // From the smallest size a drag down and right brings it back.
+    editor->setSize(112, 87);
+    juce::Component& grip = editor->getResizer();
+    grip.mouseDown(dragEventOn(grip, {}));
+    grip.mouseDrag(dragEventOn(grip, {788.0f, 613.0f}));
+    grip.mouseUp(dragEventOn(grip, {788.0f, 613.0f}));
+    EXPECT_EQ(editor->getWidth(), 900);
+    EXPECT_EQ(editor->getHeight(), 700);
+}
+
+TEST(EditorWindow, TheSizeMenuOffersOnlySizesThatFitTheScreen)
+{
+    makeWindowManagerAtoms();
+    TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    QuorvastineAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditorIfNeeded());
+    auto* editor = dynamic_cast<QuorvastineAudioProcessorEditor*>(window.get());
+    ASSERT_NE(editor, nullptr);
+    editor->setVisible(true);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
+    ASSERT_TRUE(runMessageLoopUntil([editor] { return editor->isShowing(); }));
+
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(editor->getScreenBounds());
+    ASSERT_NE(display, nullptr);
+    const auto screen = display->userArea;
+
+    const auto menu = editor->getMainComponent().footer.createConfigMenu();
+    int sizes = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (it.getItem().subMenu != nullptr && it.getItem().text == "SIZE")
+            for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
+            {
+                const int percentage = sub.getItem().text.getIntValue();
+                const bool fits = 900 * percentage / 100 <= screen.getWidth() &&
+                                  700 * percentage / 100 <= screen.getHeight();
+                EXPECT_EQ(sub.getItem().isEnabled, fits) << sub.getItem().text << " on " << screen.toString();
+                EXPECT_EQ(sub.getItem().isTicked, percentage == 100) << sub.getItem().text;
+                ++sizes;
+            }
+    EXPECT_EQ(sizes, 5);
 }

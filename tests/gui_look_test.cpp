@@ -382,6 +382,30 @@ TEST_F(BarSliderTest, FillsFromTheStartOrFromZeroOutwards)
     }
 }
 
+TEST_F(BarSliderTest, ValueTextStaysWholeWhereTheFillEdgeRunsThroughIt)
+{
+    // The fill ends in the middle of the text: the glyphs are solid white on both sides of the
+    // edge, and a dark halo keeps the fill from touching them.
+    slider.setRange(0.0, 100.0, 0.001);
+    slider.setValue(50.0, juce::dontSendNotification);
+    const auto image = snapshot::renderToPng(slider, slider.getWidth(), slider.getHeight(),
+                                             snapshotFile("bar-text-across-fill"));
+    const int edge = slider.getWidth() / 2;
+    int solidLeft = 0, solidRight = 0, touching = 0;
+    for (int y = 1; y < image.getHeight() - 1; ++y)
+        for (int x = 1; x < image.getWidth() - 1; ++x)
+        {
+            if (image.getPixelAt(x, y) != juce::Colours::white)
+                continue;
+            ++(x < edge ? solidLeft : solidRight);
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                touching += image.getPixelAt(x + dx, y + dy) == palette->accent ? 1 : 0;
+        }
+    EXPECT_GT(solidLeft, 4);
+    EXPECT_GT(solidRight, 4);
+    EXPECT_EQ(touching, 0);
+}
+
 TEST_F(BarSliderTest, OnlyABipolarPropertyOfExactlyOneSelectsTheBipolarDrawing)
 {
     slider.setRange(-24.0, 24.0);

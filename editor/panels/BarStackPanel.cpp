@@ -37,7 +37,7 @@ void BarStackPanel::paint(juce::Graphics& g)
 {
     g.fillAll(palette->panelBackground);
     g.setColour(palette->white);
-    panelparts::drawBusAndFeeds(g, bars.data(), (int)bars.size());
+    panelparts::drawBusAndFeeds(g, *this, bars.data(), (int)bars.size());
 }
 
 void BarStackPanel::resized()

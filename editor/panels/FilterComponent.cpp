@@ -41,18 +41,17 @@ void FilterComponent::paint(juce::Graphics& g)
 
     // The button hides the feed into the CUT bar; the rail below it shows the filter type.
     const auto b = filterTypeButton.getBounds();
+    CrispLines lines(g, *this);
     g.setColour(palette->panelBackground);
-    g.fillRect(b);
+    lines.fill(b.toFloat());
 
     const int x0 = b.getX() + 6;
     const int y0 = b.getBottom() + 2;
     const int w0 = juce::jmax(0, b.getWidth() - 12);
     const int half = w0 / 2;
     g.setColour(palette->black);
-    g.fillRect(x0, y0, w0, 1);
+    lines.fill(juce::Rectangle<int>(x0, y0, w0, 1).toFloat());
     g.setColour(palette->effectsAccent);
-    if (filterTypeButton.getToggleState())
-        g.fillRect(x0 + half, y0, w0 - half, 1);
-    else
-        g.fillRect(x0, y0, w0 - half, 1);
+    lines.fill(
+        juce::Rectangle<int>(filterTypeButton.getToggleState() ? x0 + half : x0, y0, w0 - half, 1).toFloat());
 }

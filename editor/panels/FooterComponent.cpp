@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Presets.h"
+#include "SizeMenu.h"
 
 #include <BinaryData.h>
 
@@ -161,6 +162,7 @@ juce::PopupMenu FooterComponent::createConfigMenu()
         else
             menu.addItem(++itemId, entry.text, entry.action != nullptr);
     }
+    sizemenu::appendTo(menu, *this);
     return menu;
 }
 
@@ -174,6 +176,8 @@ void FooterComponent::presetMenuItemChosen(int itemId)
 
 void FooterComponent::configMenuItemChosen(int itemId)
 {
+    if (sizemenu::choose(itemId, *this))
+        return;
     const auto entries = configEntries();
     if (itemId >= 1 && itemId <= (int)entries.size() && entries[(size_t)itemId - 1].action != nullptr)
         entries[(size_t)itemId - 1].action();
@@ -214,15 +218,48 @@ void FooterComponent::showSaveDialog()
     // checks that the footer still exists.
     saveChooser = std::make_unique<juce::FileChooser>("Save Preset", processor.presetsFolder,
                                                       "*." + processor.presetExtension, true);
+    // The dialog does not warn about overwriting: it would only know the name as typed, while the
+    // file written gets the preset extension. The footer asks once the name is known.
     saveChooser->launchAsync(juce::FileBrowserComponent::saveMode |
-                                 juce::FileBrowserComponent::canSelectFiles |
-                                 juce::FileBrowserComponent::warnAboutOverwriting,
+                                 juce::FileBrowserComponent::canSelectFiles,
                              [safe = SafePointer<FooterComponent>(this)](const juce::FileChooser& chooser)
                              {
                                  const auto file = chooser.getResult();
                                  if (safe != nullptr && file != juce::File())
-                                     safe->savePresetAs(file);
+                                     safe->saveChosenFile(file);
                              });
+}
+
+void FooterComponent::saveChosenFile(const juce::File& chosen)
+{
+    const auto target = chosen.withFileExtension(processor.presetExtension);
+    if (!target.existsAsFile())
+    {
+        savePresetAs(chosen);
+        return;
+    }
+
+    // Owned here like the failure message, so that it closes with the window.
+    const auto message = "A preset named \"" + chosen.getFileNameWithoutExtension() +
+                         "\" already exists. Do you want to replace it?";
+    replaceQuestion = std::make_unique<juce::AlertWindow>("Replace preset?", message,
+                                                          juce::MessageBoxIconType::QuestionIcon, this);
+    replaceQuestion->setDescription(message);
+    replaceQuestion->setLookAndFeel(&getLookAndFeel());
+    replaceQuestion->addButton("REPLACE", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    replaceQuestion->addButton("CANCEL", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    replaceQuestion->enterModalState(
+        true,
+        juce::ModalCallbackFunction::create(
+            [safe = SafePointer<FooterComponent>(this), box = replaceQuestion.get(), chosen](int answer)
+            {
+                if (safe == nullptr || safe->replaceQuestion.get() != box)
+                    return;
+                safe->replaceQuestion.reset();
+                if (answer == 1)
+                    safe->savePresetAs(chosen);
+            }),
+        false);
 }
 
 void FooterComponent::savePresetAs(const juce::File& file)

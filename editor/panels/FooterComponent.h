@@ -44,6 +44,14 @@ public:
     // they are refused, the tuning stays as it was and a message gives the reason.
     void loadTuningFiles(const juce::Array<juce::File>& files);
 
+    // What happens when the save dialog returns a file: the preset is saved into it with the preset
+    // extension, after asking whether to replace the preset when that file exists already.
+    void saveChosenFile(const juce::File& chosen);
+
+    // The question whether to replace an existing preset while it is on screen, else null. Its
+    // buttons answer 1 (replace) and 0 (cancel).
+    juce::AlertWindow* getReplaceQuestion() const { return replaceQuestion.get(); }
+
     // Saves into the given file, as the save dialog does when the user confirms it. When the file
     // cannot be written, the name and the list stay as they were and a message says so.
     void savePresetAs(const juce::File& file);
@@ -93,6 +101,7 @@ private:
     std::unique_ptr<juce::FileChooser> tuningChooser;
     juce::File tuningFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
     std::unique_ptr<juce::AlertWindow> saveFailureMessage;
+    std::unique_ptr<juce::AlertWindow> replaceQuestion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FooterComponent)
 };

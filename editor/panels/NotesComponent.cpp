@@ -68,6 +68,9 @@ NotesComponent::NotesComponent(QuorvastineAudioProcessor& processor)
 
     for (auto* bar : {&osc1NoteSlider, &osc2NoteSlider, &osc3NoteSlider, &scaleRootSlider})
         bar->updateText();
+    // The knobs have no text of their own; their value bubble says "+15 cents".
+    panelparts::showValueWithUnit(osc2DetuneKnob, *apvts.getParameter(id(ParamIndex::detune1)));
+    panelparts::showValueWithUnit(osc3DetuneKnob, *apvts.getParameter(id(ParamIndex::detune2)));
 
     addAndMakeVisible(header);
 }
@@ -109,7 +112,7 @@ void NotesComponent::paint(juce::Graphics& g)
     g.setColour(palette->white);
 
     const juce::Slider* oscillators[] = {&osc1NoteSlider, &osc2NoteSlider, &osc3NoteSlider};
-    panelparts::drawBusAndFeeds(g, oscillators, 3);
+    panelparts::drawBusAndFeeds(g, *this, oscillators, 3);
 
     // The three oscillator rows gather into the scale root.
     const auto o1 = osc1NoteSlider.getBounds();
@@ -121,12 +124,13 @@ void NotesComponent::paint(juce::Graphics& g)
     const auto r = (float)(o1.getRight() + gap);
     const auto a = (float)((o1.getRight() + s.getX()) / 2);
     const auto b = (float)(s.getX() + s.getWidth() / 2);
-    g.drawLine(a, c1, a, c3);
-    g.drawLine(r, c1, b, c1);
-    g.drawLine(r, c2, a, c2);
-    g.drawLine(r, c3, a, c3);
-    g.drawLine(b, c1, b, (float)s.getY() - 0.75f * (float)gap);
+    CrispLines lines(g, *this);
+    lines.draw(a, c1, a, c3);
+    lines.draw(r, c1, b, c1);
+    lines.draw(r, c2, a, c2);
+    lines.draw(r, c3, a, c3);
+    lines.draw(b, c1, b, (float)s.getY() - 0.75f * (float)gap);
 
     g.setColour(palette->panelBackground);
-    g.fillRect(keyTrackButton.getBounds());
+    lines.fill(keyTrackButton.getBounds().toFloat());
 }

@@ -36,16 +36,33 @@ juce::Rectangle<int> buttonLeftOf(const juce::Rectangle<int>& bar)
     return {(bar.getX() - 52) / 2, bar.getY() + (bar.getHeight() - 20) / 2, 52, 20};
 }
 
-void drawBusAndFeeds(juce::Graphics& g, const juce::Slider* const* bars, int numBars)
+void drawBusAndFeeds(juce::Graphics& g, const juce::Component& panel, const juce::Slider* const* bars,
+                     int numBars)
 {
     if (numBars <= 0)
         return;
-    g.drawLine(busX, (float)headerHeight, busX, centreLine(bars[numBars - 1]->getBounds()));
+    CrispLines lines(g, panel);
+    lines.draw(busX, (float)headerHeight, busX, centreLine(bars[numBars - 1]->getBounds()));
     for (int i = 0; i < numBars; ++i)
     {
         const auto c = centreLine(bars[i]->getBounds());
-        g.drawLine(busX, c, feedEndX, c);
+        lines.draw(busX, c, feedEndX, c);
     }
+}
+
+void showValueWithUnit(juce::Slider& slider, const juce::RangedAudioParameter& parameter)
+{
+    slider.textFromValueFunction = [&parameter](double value)
+    {
+        auto text = parameter.getText(parameter.convertTo0to1((float)value), 0);
+        if (parameter.getNormalisableRange().start < 0.0f && value > 0.0 && !text.startsWithChar('+'))
+            text = "+" + text;
+        const auto unit = parameter.getLabel();
+        if (unit.isNotEmpty() && !text.endsWith(unit))
+            text << " " << unit;
+        return text;
+    };
+    slider.updateText();
 }
 
 std::unique_ptr<juce::Drawable> createIcon(const void* data, size_t size, juce::Colour colour)

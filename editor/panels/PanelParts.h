@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "CrispLines.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
@@ -32,7 +34,13 @@ float centreLine(const juce::Rectangle<int>& bounds);
 juce::Rectangle<int> buttonLeftOf(const juce::Rectangle<int>& bar);
 
 // The bus from the bottom of the title bar down to the last bar, and one feed into every bar.
-void drawBusAndFeeds(juce::Graphics& g, const juce::Slider* const* bars, int numBars);
+void drawBusAndFeeds(juce::Graphics& g, const juce::Component& panel, const juce::Slider* const* bars,
+                     int numBars);
+
+// Makes the slider's value text the parameter's text with its unit, and with a sign when positive
+// on a range that has negative values too ("+15 cents"). For controls that show their value only
+// in the value bubble.
+void showValueWithUnit(juce::Slider& slider, const juce::RangedAudioParameter& parameter);
 
 // An embedded white line drawing, with white turned into the given colour unless it is white.
 std::unique_ptr<juce::Drawable> createIcon(const void* data, size_t size, juce::Colour colour);
