@@ -36,6 +36,7 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
     : juce::AudioProcessorEditor(owner)
     , audioProcessor(owner)
     , mainComponent(owner)
+    , keyboardAccess(mainComponent, owner)
 {
     look.setKnobImages(
         juce::Drawable::createFromImageData(BinaryData::knob_back_svg, BinaryData::knob_back_svgSize),
@@ -53,6 +54,8 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
         look.setColour(id, controlBackground);
 
     addAndMakeVisible(mainComponent);
+    // Tab wraps around within the window instead of leaving for the host's controls.
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
 
     setResizable(true, true);
     getConstrainer()->setFixedAspectRatio((double)baseWidth / (double)baseHeight);
@@ -113,4 +116,39 @@ void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadca
     // The footer asks for the preferences file to be shown.
     if (source == &mainComponent.footer.broadcaster && preferences != nullptr)
         preferences->getFile().revealToUser();
+}
+
+std::unique_ptr<juce::ComponentTraverser> QuorvastineAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return keyboardAccess.createTraverser();
+}
+
+void QuorvastineAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    focusFirstControlOnce();
+}
+
+void QuorvastineAudioProcessorEditor::visibilityChanged()
+{
+    juce::AudioProcessorEditor::visibilityChanged();
+    focusFirstControlOnce();
+}
+
+void QuorvastineAudioProcessorEditor::focusFirstControlOnce()
+{
+    if (initialFocusGiven || !isShowing())
+        return;
+    if (!hasKeyboardFocus(true))
+        keyboardAccess.focusFirstControl();
+    // The window system may hand the new window the focus a moment later; until it does, or the
+    // user has put the focus somewhere in the window, ask again for a short while.
+    initialFocusGiven = hasKeyboardFocus(true) || ++initialFocusAttempts >= 20;
+    if (!initialFocusGiven)
+        juce::Timer::callAfterDelay(50,
+                                    [safe = SafePointer<QuorvastineAudioProcessorEditor>(this)]
+                                    {
+                                        if (safe != nullptr)
+                                            safe->focusFirstControlOnce();
+                                    });
 }

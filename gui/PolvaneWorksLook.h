@@ -46,6 +46,13 @@ public:
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    // Keyboard focus: a ring in the palette's accent just outside the focused control (round
+    // around a knob), drawn in the window's coordinates so that it scales with the window.
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent(juce::Component&) override;
+    static void drawFocusRing(juce::Graphics&, juce::Rectangle<float> area, bool round);
+    // How far the ring lies outside the control, in design pixels.
+    static constexpr int focusRingGap = 3;
+
     // Tabs
     void drawTabButton(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     void drawTabButtonText(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;

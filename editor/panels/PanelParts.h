@@ -34,6 +34,9 @@ juce::Rectangle<int> buttonLeftOf(const juce::Rectangle<int>& bar);
 // The bus from the bottom of the title bar down to the last bar, and one feed into every bar.
 void drawBusAndFeeds(juce::Graphics& g, const juce::Slider* const* bars, int numBars);
 
+// A panel as a screen reader sees it: a group named by the panel's title.
+std::unique_ptr<juce::AccessibilityHandler> createGroupHandler(juce::Component& panel);
+
 // An embedded white line drawing, with white turned into the given colour unless it is white.
 std::unique_ptr<juce::Drawable> createIcon(const void* data, size_t size, juce::Colour colour);
 } // namespace panelparts

@@ -1,0 +1,115 @@
+#include "KeyboardAccess.h"
+
+#include "FocusOrder.h"
+#include "MainComponent.h"
+#include "PluginProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+// A bar's or knob's value as a screen reader reads it: the parameter's own text with its unit, and
+// a plus sign on the positive half of a range around zero ("+15 cents"). The bars' texts carry
+// their units already and are left as they are.
+void addUnitToValueText(juce::Slider& slider, const juce::RangedAudioParameter& parameter)
+{
+    const auto unit = parameter.getLabel();
+    const auto& range = parameter.getNormalisableRange();
+    const bool signedRange = range.start < 0.0f && range.end > 0.0f;
+    slider.textFromValueFunction = [text = slider.textFromValueFunction, unit, signedRange](double value)
+    {
+        auto result = text != nullptr ? text(value) : juce::String(value);
+        if (signedRange && value > 0.0 && !result.startsWithChar('+'))
+            result = "+" + result;
+        if (unit.isNotEmpty() && !result.endsWith(unit))
+            result << " " << unit;
+        return result;
+    };
+    slider.updateText();
+}
+} // namespace
+
+KeyboardAccess::KeyboardAccess(MainComponent& main, QuorvastineAudioProcessor& processor)
+    : panels(controltable::panels(main))
+    , controls(controltable::controls(main))
+{
+    int panelOrder = 0;
+    for (const auto& panel : panels)
+    {
+        auto& c = *panel.component;
+        c.setTitle(panel.title);
+        if (panel.description != nullptr)
+            c.setDescription(panel.description);
+        c.setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
+        c.setExplicitFocusOrder(++panelOrder);
+    }
+
+    int controlOrder = 0;
+    juce::Component* panelOfPrevious = nullptr;
+    for (const auto& control : controls)
+    {
+        auto& c = *control.component;
+        if (c.getParentComponent() != panelOfPrevious)
+            controlOrder = 0;
+        panelOfPrevious = c.getParentComponent();
+        c.setExplicitFocusOrder(++controlOrder);
+
+        c.setWantsKeyboardFocus(true);
+        c.setHasFocusOutline(true);
+        if (control.namedByOwnText)
+            c.setDescription(control.title());
+        else
+            c.setTitle(control.title());
+        c.setHelpText(control.help);
+
+        if (auto* slider = dynamic_cast<juce::Slider*>(&c))
+        {
+            // The framework's controls take their help for a screen reader from their tooltip.
+            slider->setTooltip(control.help);
+            auto& parameter =
+                *processor.parameters.getParameter(processor.parameterIds[control.parameterIndex]);
+            addUnitToValueText(*slider, parameter);
+            keys.attach(*slider, parameter);
+        }
+        else if (auto* button = dynamic_cast<juce::Button*>(&c))
+        {
+            button->setTooltip(control.help);
+            keys.attach(*button);
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*>(&c))
+        {
+            box->setTooltip(control.help);
+            keys.attach(*box);
+        }
+    }
+
+    // Titles, captions and other words painted beside the controls would only repeat their names.
+    for (const auto& panel : panels)
+        for (auto* child : panel.component->getChildren())
+            if (std::none_of(controls.begin(), controls.end(),
+                             [child](const auto& control) { return control.component == child; }))
+                child->setAccessible(false);
+}
+
+KeyboardAccess::~KeyboardAccess()
+{
+    keys.detachAll();
+}
+
+std::unique_ptr<juce::ComponentTraverser> KeyboardAccess::createTraverser() const
+{
+    std::vector<juce::Component*> order;
+    for (const auto& control : controls)
+        order.push_back(control.component);
+    return std::make_unique<FocusOrder>(std::move(order));
+}
+
+bool KeyboardAccess::focusFirstControl()
+{
+    auto traverser = createTraverser();
+    auto* first = traverser->getDefaultComponent(nullptr);
+    if (first == nullptr || !first->isShowing())
+        return false;
+    first->grabKeyboardFocus();
+    return true;
+}
