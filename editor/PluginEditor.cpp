@@ -69,6 +69,11 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
 
 QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
 {
+    // The controls go one by one from here on: the focus must not look for a new home among them.
+    closing = true;
+    if (hasKeyboardFocus(true))
+        giveAwayKeyboardFocus();
+
     preferences->setValue(widthKey, getWidth());
     preferences->setValue(heightKey, getHeight());
     preferences->saveIfNeeded();
@@ -120,6 +125,8 @@ void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadca
 
 std::unique_ptr<juce::ComponentTraverser> QuorvastineAudioProcessorEditor::createKeyboardFocusTraverser()
 {
+    if (closing)
+        return nullptr;
     return keyboardAccess.createTraverser();
 }
 
@@ -137,7 +144,7 @@ void QuorvastineAudioProcessorEditor::visibilityChanged()
 
 void QuorvastineAudioProcessorEditor::focusFirstControlOnce()
 {
-    if (initialFocusGiven || !isShowing())
+    if (closing || initialFocusGiven || !isShowing())
         return;
     if (!hasKeyboardFocus(true))
         keyboardAccess.focusFirstControl();

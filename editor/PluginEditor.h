@@ -48,6 +48,7 @@ private:
     KeyboardAccess keyboardAccess;
     bool initialFocusGiven = false;
     int initialFocusAttempts = 0;
+    bool closing = false;
     int baseWidth = 900;
     int baseHeight = 700;
     std::unique_ptr<juce::PropertiesFile> preferences;

@@ -50,8 +50,9 @@ public:
     // around a knob), drawn in the window's coordinates so that it scales with the window.
     std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent(juce::Component&) override;
     static void drawFocusRing(juce::Graphics&, juce::Rectangle<float> area, bool round);
-    // How far the ring lies outside the control, in design pixels.
-    static constexpr int focusRingGap = 3;
+    // How far the ring lies outside the control, in design pixels; it is 2 pixels wide, so a
+    // pixel of the background stays between the ring and the control.
+    static constexpr int focusRingGap = 4;
 
     // Tabs
     void drawTabButton(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;

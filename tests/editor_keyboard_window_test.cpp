@@ -14,8 +14,8 @@ namespace
 {
 struct KeyboardWindow : ::testing::Test
 {
-    KeyboardWindow() { makeWindowManagerAtoms(); }
-
+    // Before the framework opens the display.
+    const bool atoms = (makeWindowManagerAtoms(), true);
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juceInit;
     QuorvastineAudioProcessor processor;
@@ -117,9 +117,11 @@ TEST_F(KeyboardWindow, ArrowsOnTheFocusedBarReachTheHostAsOneGesturePerPress)
     main.notes.scaleBox.grabKeyboardFocus();
     ASSERT_TRUE(runMessageLoopUntil([this] { return main.notes.scaleBox.hasKeyboardFocus(false); }));
     press(juce::KeyPress::spaceKey);
-    EXPECT_TRUE(runMessageLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
+    EXPECT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
     press(juce::KeyPress::escapeKey);
-    EXPECT_TRUE(runMessageLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
 
 TEST_F(KeyboardWindow, EnterOpensThePresetMenuWhichTheArrowsAndEscapeWork)
@@ -127,18 +129,22 @@ TEST_F(KeyboardWindow, EnterOpensThePresetMenuWhichTheArrowsAndEscapeWork)
     main.footer.presetButton.grabKeyboardFocus();
     ASSERT_TRUE(runMessageLoopUntil([this] { return main.footer.presetButton.hasKeyboardFocus(false); }));
     press(juce::KeyPress::returnKey);
-    ASSERT_TRUE(runMessageLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
+    ASSERT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
     press(juce::KeyPress::downKey);
     press(juce::KeyPress::escapeKey);
-    EXPECT_TRUE(runMessageLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_EQ(processor.currentPresetName, "Init");
 
     main.footer.configButton.grabKeyboardFocus();
     ASSERT_TRUE(runMessageLoopUntil([this] { return main.footer.configButton.hasKeyboardFocus(false); }));
     press(juce::KeyPress::spaceKey);
-    ASSERT_TRUE(runMessageLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
+    ASSERT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 1; }));
     press(juce::KeyPress::escapeKey);
-    EXPECT_TRUE(runMessageLoopUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+    EXPECT_TRUE(runMessageLoopUntil(
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 }
 
 TEST_F(KeyboardWindow, AScreenReaderHearsEveryControlsNameRoleValueAndHelp)
@@ -210,24 +216,31 @@ TEST_F(KeyboardWindow, AScreenReaderHearsEveryControlsNameRoleValueAndHelp)
 TEST_F(KeyboardWindow, TheFocusRingShowsInTheAccentAtBothWindowSizes)
 {
     const auto outDir = juce::File(QUORVASTINE_SNAPSHOT_DIR);
+    const struct
+    {
+        juce::Component* control;
+        const char* name;
+    } controls[] = {{&main.mixer.getBar(1), "bar"},
+                    {&main.notes.osc2DetuneKnob, "knob"},
+                    {&main.randomizer.filterButton, "button"}};
     for (const auto& [width, height] : {std::pair{900, 700}, std::pair{1350, 1050}})
     {
         editor->setSize(width, height);
         const float scale = (float)width / 900.0f;
-        for (auto* control : std::initializer_list<juce::Component*>{
-                 &main.mixer.getBar(1), &main.notes.osc2DetuneKnob, &main.randomizer.filterButton})
+        for (const auto& [control, name] : controls)
         {
             control->grabKeyboardFocus();
-            ASSERT_TRUE(runMessageLoopUntil([control] { return control->hasKeyboardFocus(false); }));
+            ASSERT_TRUE(runMessageLoopUntil([c = control] { return c->hasKeyboardFocus(false); }));
             runMessageLoop(30); // the ring follows the focus asynchronously
             const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-            const auto bounds = editor->getLocalArea(control, control->getLocalBounds());
-            const auto inDesign = main.getLocalArea(control, control->getLocalBounds());
-            EXPECT_TRUE(ringLeftOf(image, inDesign, scale))
-                << control->getTitle() << " at " << width << " " << bounds.toString();
-            if (control == &main.mixer.getBar(1))
-                snapshot::savePng(image, outDir.getChildFile("focus-ring-" + juce::String(width) + "x" +
-                                                             juce::String(height) + ".png"));
+            for (const auto& other : controls)
+                EXPECT_EQ(ringLeftOf(image, main.getLocalArea(other.control, other.control->getLocalBounds()),
+                                     scale),
+                          other.control == control)
+                    << other.name << " while " << name << " has the focus, at " << width << " × " << height;
+            snapshot::savePng(image,
+                              outDir.getChildFile(juce::String("focus-ring-") + name + "-" +
+                                                  juce::String(width) + "x" + juce::String(height) + ".png"));
         }
     }
 }
