@@ -54,6 +54,7 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
         look.setColour(id, controlBackground);
 
     addAndMakeVisible(mainComponent);
+    setTitle("Quorvastine");
     // Tab wraps around within the window instead of leaving for the host's controls.
     setFocusContainerType(FocusContainerType::keyboardFocusContainer);
 

@@ -136,6 +136,8 @@ TEST_F(KeyboardWindow, EnterOpensThePresetMenuWhichTheArrowsAndEscapeWork)
     EXPECT_TRUE(runMessageLoopUntil(
         [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_EQ(processor.currentPresetName, "Init");
+    EXPECT_TRUE(runMessageLoopUntil([this] { return main.footer.presetButton.hasKeyboardFocus(false); }))
+        << "the focus comes back to the button when the menu closes";
 
     main.footer.configButton.grabKeyboardFocus();
     ASSERT_TRUE(runMessageLoopUntil([this] { return main.footer.configButton.hasKeyboardFocus(false); }));
