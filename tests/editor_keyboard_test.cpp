@@ -209,6 +209,14 @@ TEST_F(Keyboard, ValueTextsAreTheParametersOwnWithTheirUnits)
     for (const auto& c : cases)
         EXPECT_EQ(c.slider->getTextFromValue(c.slider->getValue()), c.text) << c.slider->getTitle();
     EXPECT_EQ(main.notes.scaleBox.getText(), "MINOR");
+
+    // Every bar and knob whose parameter has a unit says it.
+    for (const auto& control : editor->getKeyboardAccess().getControls())
+        if (auto* slider = dynamic_cast<juce::Slider*>(control.component))
+        {
+            const auto unit = processor.getParameters()[control.parameterIndex]->getLabel();
+            EXPECT_TRUE(slider->getTextFromValue(slider->getValue()).endsWith(unit)) << control.title();
+        }
 }
 
 TEST_F(Keyboard, KeysMoveABarByItsStepAndEachPressIsOneGesture)
@@ -320,6 +328,12 @@ TEST_F(Keyboard, SpaceAndEnterClickButtonsAsOneGesture)
     EXPECT_TRUE(runMessageLoopUntil(
         [&] { return value("filter_cut") != cutBefore || value("filter_res") != resBefore; }));
 
-    // Arrows mean nothing to a button.
+    // Arrows mean nothing to a button. The scale box takes them itself: one scale, one gesture.
     EXPECT_FALSE(press(main.footer.nextButton, juce::KeyPress::upKey));
+    GestureCounter scale(parameter("scale_root"));
+    EXPECT_FALSE(press(main.notes.scaleBox, juce::KeyPress::downKey));
+    EXPECT_TRUE(main.notes.scaleBox.keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_TRUE(runMessageLoopUntil([&] { return value("scale_root") == 1.0f; }));
+    EXPECT_EQ(scale.begins, 1);
+    EXPECT_EQ(scale.ends, 1);
 }
