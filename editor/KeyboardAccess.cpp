@@ -3,6 +3,7 @@
 #include "FocusOrder.h"
 #include "MainComponent.h"
 #include "PluginProcessor.h"
+#include "PolvaneWorksLook.h"
 
 #include <algorithm>
 
@@ -29,8 +30,9 @@ void addUnitToValueText(juce::Slider& slider, const juce::RangedAudioParameter& 
 }
 } // namespace
 
-KeyboardAccess::KeyboardAccess(MainComponent& main, QuorvastineAudioProcessor& processor)
-    : panels(controltable::panels(main))
+KeyboardAccess::KeyboardAccess(MainComponent& mainToUse, QuorvastineAudioProcessor& processor)
+    : main(mainToUse)
+    , panels(controltable::panels(main))
     , controls(controltable::controls(main))
 {
     int panelOrder = 0;
@@ -83,6 +85,9 @@ KeyboardAccess::KeyboardAccess(MainComponent& main, QuorvastineAudioProcessor& p
         }
     }
 
+    keys.onKeyPress = [this] { hideFocusRing(false); };
+    main.addMouseListener(this, true);
+
     // Titles, captions and other words painted beside the controls would only repeat their names.
     for (const auto& panel : panels)
         for (auto* child : panel.component->getChildren())
@@ -93,7 +98,29 @@ KeyboardAccess::KeyboardAccess(MainComponent& main, QuorvastineAudioProcessor& p
 
 KeyboardAccess::~KeyboardAccess()
 {
+    main.removeMouseListener(this);
     keys.detachAll();
+}
+
+void KeyboardAccess::mouseDown(const juce::MouseEvent&)
+{
+    hideFocusRing(true);
+}
+
+bool KeyboardAccess::isFocusRingHidden() const
+{
+    return static_cast<bool>(main.getProperties()[pvwk::gui::PolvaneWorksLook::focusRingHiddenProperty]);
+}
+
+void KeyboardAccess::hideFocusRing(bool hidden)
+{
+    if (hidden == isFocusRingHidden())
+        return;
+    main.getProperties().set(pvwk::gui::PolvaneWorksLook::focusRingHiddenProperty, hidden);
+    // The ring lies just outside the focused control, over its panel.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        if (auto* panel = focused->getParentComponent(); panel != nullptr && main.isParentOf(focused))
+            panel->repaint(focused->getBounds().expanded(pvwk::gui::PolvaneWorksLook::focusRingGap + 1));
 }
 
 std::unique_ptr<juce::ComponentTraverser> KeyboardAccess::createTraverser() const

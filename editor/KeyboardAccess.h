@@ -14,11 +14,14 @@ class QuorvastineAudioProcessor;
 // Makes the window usable from the keyboard and readable by a screen reader, from the control
 // table: every control takes the focus, shows the focus ring, carries its name and help, and
 // answers the keys of ParameterKeys; the panels are named groups; Tab follows the table.
-class KeyboardAccess
+//
+// The focus ring shows while the keyboard is in use: a click hides it (the clicked control still
+// takes the focus), the next key on a control brings it back.
+class KeyboardAccess : private juce::MouseListener
 {
 public:
     KeyboardAccess(MainComponent& main, QuorvastineAudioProcessor& processor);
-    ~KeyboardAccess();
+    ~KeyboardAccess() override;
 
     // The focus order of the window, for the editor's createKeyboardFocusTraverser.
     std::unique_ptr<juce::ComponentTraverser> createTraverser() const;
@@ -30,7 +33,14 @@ public:
     const std::vector<controltable::Control>& getControls() const { return controls; }
     ParameterKeys& getKeys() { return keys; }
 
+    // Whether the focus ring is hidden because the mouse is in use.
+    bool isFocusRingHidden() const;
+
 private:
+    void mouseDown(const juce::MouseEvent&) override;
+    void hideFocusRing(bool hidden);
+
+    MainComponent& main;
     std::vector<controltable::Panel> panels;
     std::vector<controltable::Control> controls;
     ParameterKeys keys;

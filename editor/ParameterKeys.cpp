@@ -106,6 +106,8 @@ bool ParameterKeys::adjust(juce::RangedAudioParameter& parameter, const juce::Ke
 
 bool ParameterKeys::keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent)
 {
+    if (onKeyPress != nullptr)
+        onKeyPress();
     if (key.getModifiers().isAnyModifierKeyDown() || originatingComponent == nullptr ||
         !originatingComponent->isEnabled())
         return false;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     void detachAll();
 
     bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    // Told of every key pressed on an attached control, before the key is handled.
+    std::function<void()> onKeyPress;
 
     // The value (0 to 1) a key moves the parameter to; none when the key does nothing to a bar.
     static std::optional<float> targetValue(const juce::RangedAudioParameter& parameter,

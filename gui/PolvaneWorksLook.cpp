@@ -354,8 +354,9 @@ PolvaneWorksLook::createFocusOutlineForComponent(juce::Component& component)
 {
     struct Ring : public juce::FocusOutline::OutlineWindowProperties
     {
-        explicit Ring(bool isRound)
-            : round(isRound)
+        Ring(juce::Component& c, bool isRound)
+            : target(&c)
+            , round(isRound)
         {
         }
 
@@ -367,15 +368,19 @@ PolvaneWorksLook::createFocusOutlineForComponent(juce::Component& component)
 
         void drawOutline(juce::Graphics& g, int width, int height) override
         {
+            for (auto* c = target.getComponent(); c != nullptr; c = c->getParentComponent())
+                if (static_cast<bool>(c->getProperties()[focusRingHiddenProperty]))
+                    return;
             drawFocusRing(g, juce::Rectangle<int>(width, height).toFloat(), round);
         }
 
+        juce::Component::SafePointer<juce::Component> target;
         const bool round;
     };
 
     const auto* slider = dynamic_cast<const juce::Slider*>(&component);
     const bool round = slider != nullptr && slider->isRotary();
-    return std::make_unique<juce::FocusOutline>(std::make_unique<Ring>(round));
+    return std::make_unique<juce::FocusOutline>(std::make_unique<Ring>(component, round));
 }
 
 } // namespace pvwk::gui

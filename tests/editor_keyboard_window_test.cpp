@@ -246,3 +246,35 @@ TEST_F(KeyboardWindow, TheFocusRingShowsInTheAccentAtBothWindowSizes)
         }
     }
 }
+
+TEST_F(KeyboardWindow, AClickHidesTheRingAndTheNextKeyBringsItBack)
+{
+    auto& bar = main.mixer.getBar(1);
+    const auto snapshotShowsRing = [&](juce::Component& control)
+    {
+        runMessageLoop(30);
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        return ringLeftOf(image, main.getLocalArea(&control, control.getLocalBounds()), 1.0f);
+    };
+
+    // A click on the bar gives it the focus without a ring.
+    auto* peer = editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto centre = editor->getLocalPoint(&bar, bar.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::getMillisecondCounter();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre,
+                           juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                           juce::MouseInputSource::defaultPressure, 0.0f, now);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, juce::ModifierKeys(),
+                           juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+    ASSERT_TRUE(runMessageLoopUntil([&bar] { return bar.hasKeyboardFocus(false); }));
+    EXPECT_FALSE(snapshotShowsRing(bar));
+
+    // An arrow on it shows the ring again; so does Tab on the next control.
+    press(juce::KeyPress::rightKey);
+    EXPECT_TRUE(snapshotShowsRing(bar));
+    press(juce::KeyPress::tabKey);
+    ASSERT_TRUE(main.mixer.getBar(2).hasKeyboardFocus(false));
+    EXPECT_TRUE(snapshotShowsRing(main.mixer.getBar(2)));
+    EXPECT_FALSE(snapshotShowsRing(bar));
+}
