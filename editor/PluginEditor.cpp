@@ -36,6 +36,7 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
     : juce::AudioProcessorEditor(owner)
     , audioProcessor(owner)
     , mainComponent(owner)
+    , keyboardAccess(mainComponent, owner)
 {
     look.setKnobImages(
         juce::Drawable::createFromImageData(BinaryData::knob_back_svg, BinaryData::knob_back_svgSize),
@@ -53,6 +54,9 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
         look.setColour(id, controlBackground);
 
     addAndMakeVisible(mainComponent);
+    setTitle("Quorvastine");
+    // Tab wraps around within the window instead of leaving for the host's controls.
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
 
     // Resizable by the host and by the corner resizer, at 900:700 and never below 112 × 87.
     setResizable(true, false);
@@ -68,6 +72,11 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
 
 QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
 {
+    // The controls go one by one from here on: the focus must not look for a new home among them.
+    closing = true;
+    if (hasKeyboardFocus(true))
+        giveAwayKeyboardFocus();
+
     preferences->setValue(widthKey, getWidth());
     preferences->setValue(heightKey, getHeight());
     preferences->saveIfNeeded();
@@ -124,4 +133,41 @@ void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadca
     // The footer asks for the preferences file to be shown.
     if (source == &mainComponent.footer.broadcaster && preferences != nullptr)
         preferences->getFile().revealToUser();
+}
+
+std::unique_ptr<juce::ComponentTraverser> QuorvastineAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    if (closing)
+        return nullptr;
+    return keyboardAccess.createTraverser();
+}
+
+void QuorvastineAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    focusFirstControlOnce();
+}
+
+void QuorvastineAudioProcessorEditor::visibilityChanged()
+{
+    juce::AudioProcessorEditor::visibilityChanged();
+    focusFirstControlOnce();
+}
+
+void QuorvastineAudioProcessorEditor::focusFirstControlOnce()
+{
+    if (closing || initialFocusGiven || !isShowing())
+        return;
+    if (!hasKeyboardFocus(true))
+        keyboardAccess.focusFirstControl();
+    // The window system may hand the new window the focus a moment later; until it does, or the
+    // user has put the focus somewhere in the window, ask again for a short while.
+    initialFocusGiven = hasKeyboardFocus(true) || ++initialFocusAttempts >= 20;
+    if (!initialFocusGiven)
+        juce::Timer::callAfterDelay(50,
+                                    [safe = SafePointer<QuorvastineAudioProcessorEditor>(this)]
+                                    {
+                                        if (safe != nullptr)
+                                            safe->focusFirstControlOnce();
+                                    });
 }

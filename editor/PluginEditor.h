@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourPalette.h"
+#include "KeyboardAccess.h"
 #include "MainComponent.h"
 #include "PolvaneWorksLook.h"
 #include "WindowConstrainer.h"
@@ -23,6 +24,12 @@ public:
     void resized() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
+    // Tab and Shift+Tab follow the window's control table; focus starts on the notes panel's first
+    // control when the window comes on screen.
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+
     // Sizes outside these limits are never applied from the preferences file.
     static constexpr int maximumScale = 8;
 
@@ -33,14 +40,20 @@ public:
     juce::ResizableCornerComponent& getResizer() { return resizer; }
     juce::PropertiesFile* getPreferences() const { return preferences.get(); }
     pvwk::gui::PolvaneWorksLook& getLook() { return look; }
+    KeyboardAccess& getKeyboardAccess() { return keyboardAccess; }
 
 private:
     void restoreStoredSize();
+    void focusFirstControlOnce();
 
     QuorvastineAudioProcessor& audioProcessor;
     pvwk::gui::PolvaneWorksLook look;
     juce::SharedResourcePointer<ColourPalette> palette;
     MainComponent mainComponent;
+    KeyboardAccess keyboardAccess;
+    bool initialFocusGiven = false;
+    int initialFocusAttempts = 0;
+    bool closing = false;
     int baseWidth = 900;
     int baseHeight = 700;
     std::unique_ptr<juce::PropertiesFile> preferences;

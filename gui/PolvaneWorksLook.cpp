@@ -1,6 +1,7 @@
 #include "PolvaneWorksLook.h"
 
 #include "BinaryData.h"
+#include "ColourPalette.h"
 
 namespace pvwk::gui
 {
@@ -412,6 +413,52 @@ void PolvaneWorksLook::fillTabButtonShape(juce::TabBarButton& button, juce::Grap
                     .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
     const auto box = path.getBounds();
     g.fillRect(juce::Rectangle<float>(box.getX(), box.getBottom() - 1.0f, box.getWidth(), 1.0f));
+}
+
+//==============================================================================
+void PolvaneWorksLook::drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, bool round)
+{
+    const juce::SharedResourcePointer<ColourPalette> palette;
+    g.setColour(palette->accent);
+    const auto ring = area.reduced(1.0f);
+    if (round)
+        g.drawEllipse(ring, 2.0f);
+    else
+        g.drawRoundedRectangle(ring, 3.0f, 2.0f);
+}
+
+std::unique_ptr<juce::FocusOutline>
+PolvaneWorksLook::createFocusOutlineForComponent(juce::Component& component)
+{
+    struct Ring : public juce::FocusOutline::OutlineWindowProperties
+    {
+        Ring(juce::Component& c, bool isRound)
+            : target(&c)
+            , round(isRound)
+        {
+        }
+
+        juce::Rectangle<int> getOutlineBounds(juce::Component& c) override
+        {
+            // In screen coordinates through every transform, so the ring follows the window's scale.
+            return c.localAreaToGlobal(c.getLocalBounds().expanded(focusRingGap));
+        }
+
+        void drawOutline(juce::Graphics& g, int width, int height) override
+        {
+            for (auto* c = target.getComponent(); c != nullptr; c = c->getParentComponent())
+                if (static_cast<bool>(c->getProperties()[focusRingHiddenProperty]))
+                    return;
+            drawFocusRing(g, juce::Rectangle<int>(width, height).toFloat(), round);
+        }
+
+        juce::Component::SafePointer<juce::Component> target;
+        const bool round;
+    };
+
+    const auto* slider = dynamic_cast<const juce::Slider*>(&component);
+    const bool round = slider != nullptr && slider->isRotary();
+    return std::make_unique<juce::FocusOutline>(std::make_unique<Ring>(component, round));
 }
 
 } // namespace pvwk::gui

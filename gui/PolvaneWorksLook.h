@@ -59,6 +59,17 @@ public:
     // its square so that they stay inside the footer's empty corner
     void drawCornerResizer(juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
+    // Keyboard focus: a ring in the palette's accent just outside the focused control (round
+    // around a knob), drawn in the window's coordinates so that it scales with the window. No ring
+    // is drawn while the control or one of its parents has the component property
+    // "focusRingHidden" set to true (the window hides it while the mouse is in use).
+    static constexpr const char* focusRingHiddenProperty = "focusRingHidden";
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent(juce::Component&) override;
+    static void drawFocusRing(juce::Graphics&, juce::Rectangle<float> area, bool round);
+    // How far the ring lies outside the control, in design pixels; it is 2 pixels wide, so a
+    // pixel of the background stays between the ring and the control.
+    static constexpr int focusRingGap = 4;
+
     // Tabs
     void drawTabButton(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
     void drawTabButtonText(juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;

@@ -18,6 +18,12 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override {}
 
+    // A picture to a screen reader: its title and description say what it shows.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::image);
+    }
+
 private:
     QuorvastineAudioProcessor& processor;
     juce::SharedResourcePointer<ColourPalette> palette;

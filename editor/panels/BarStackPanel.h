@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "ModuleHeaderBar.h"
+#include "PanelParts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,6 +31,10 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return panelparts::createGroupHandler(*this);
+    }
 
     int getNumBars() const { return (int)rows.size(); }
     juce::Slider& getBar(int index) { return rows[(size_t)index]->slider; }

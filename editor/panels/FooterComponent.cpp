@@ -26,7 +26,6 @@ FooterComponent::FooterComponent(QuorvastineAudioProcessor& processorToUse)
         {&previousButton, "<"}, {&presetButton, processor.currentPresetName}, {&nextButton, ">"}};
     for (const auto& [button, text] : textButtons)
     {
-        button->setWantsKeyboardFocus(false);
         button->setButtonText(text);
         button->setColour(juce::TextButton::textColourOnId, palette->white);
         addAndMakeVisible(*button);

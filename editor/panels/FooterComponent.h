@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourPalette.h"
+#include "PanelParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +23,10 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return panelparts::createGroupHandler(*this);
+    }
 
     // Loads the preset after (+1) or before (-1) the current one, wrapping around; the first one
     // when the current name is not in the list; nothing when there are no presets.

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "ModuleHeaderBar.h"
+#include "PanelParts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,6 +22,10 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return panelparts::createGroupHandler(*this);
+    }
 
     QuorvastineAudioProcessor& audioProcessor;
     ModuleHeaderBar header;

@@ -65,6 +65,11 @@ void showValueWithUnit(juce::Slider& slider, const juce::RangedAudioParameter& p
     slider.updateText();
 }
 
+std::unique_ptr<juce::AccessibilityHandler> createGroupHandler(juce::Component& panel)
+{
+    return std::make_unique<juce::AccessibilityHandler>(panel, juce::AccessibilityRole::group);
+}
+
 std::unique_ptr<juce::Drawable> createIcon(const void* data, size_t size, juce::Colour colour)
 {
     auto icon = juce::Drawable::createFromImageData(data, size);

@@ -42,6 +42,9 @@ void drawBusAndFeeds(juce::Graphics& g, const juce::Component& panel, const juce
 // in the value bubble.
 void showValueWithUnit(juce::Slider& slider, const juce::RangedAudioParameter& parameter);
 
+// A panel as a screen reader sees it: a group named by the panel's title.
+std::unique_ptr<juce::AccessibilityHandler> createGroupHandler(juce::Component& panel);
+
 // An embedded white line drawing, with white turned into the given colour unless it is white.
 std::unique_ptr<juce::Drawable> createIcon(const void* data, size_t size, juce::Colour colour);
 } // namespace panelparts

@@ -9,7 +9,6 @@ RandomizerComponent::RandomizerComponent(QuorvastineAudioProcessor& processorToU
 
     for (auto* button : {&notesButton, &mixerButton, &filterButton, &harmonicsButton, &everythingButton})
     {
-        button->setWantsKeyboardFocus(false);
         button->setColour(juce::TextButton::textColourOnId, palette->accent);
         addAndMakeVisible(*button);
     }

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "ModuleHeaderBar.h"
+#include "PanelParts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,6 +21,10 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return panelparts::createGroupHandler(*this);
+    }
 
     void randomizeNotes();
     void randomizeMixer();
