@@ -102,6 +102,12 @@ juce::StringArray FactoryBank::closestPaths(const juce::String& nameOrPath, int 
     for (const auto& preset : presets)
     {
         auto score = std::min(distance(query, preset.name), distance(query, preset.getPath()));
+        // Every word typed that the category or the name holds counts, so "Dark Drone" finds the
+        // dark ones.
+        const auto presetWords = juce::StringArray::fromTokens(preset.getPath().toLowerCase(), " /", "");
+        for (const auto& word : juce::StringArray::fromTokens(query.toLowerCase(), " /", ""))
+            if (word.length() >= 3 && presetWords.contains(word))
+                score -= 3;
         // A name that contains what was typed (or the other way round) is as good as a near miss.
         if (query.isNotEmpty() &&
             (preset.name.containsIgnoreCase(query) || query.containsIgnoreCase(preset.name)))

@@ -260,6 +260,11 @@ Options parseCommandLine(const juce::StringArray& args)
             options.listParams = true;
             continue;
         }
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+            continue;
+        }
 
         if (arg.startsWith("--"))
         {
@@ -312,8 +317,9 @@ Options parseCommandLine(const juce::StringArray& args)
             else if (name == "--preset")
             {
                 if (value.isEmpty())
-                    throw UsageError("--preset is missing its file");
+                    throw UsageError("--preset is missing its file or name");
                 options.preset = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+                options.presetName = value;
             }
             else if (name == "--scl" || name == "--kbm")
             {
@@ -360,7 +366,7 @@ Options parseCommandLine(const juce::StringArray& args)
     if (options.help)
         return options;
 
-    if (!haveOutput && !options.listParams)
+    if (!haveOutput && !options.listParams && !options.listPresets)
         throw UsageError("no output file given (usage: quorvastine-render [options] OUTPUT.wav)");
 
     if (options.mapping != juce::File() && options.scale == juce::File())
@@ -384,6 +390,7 @@ Options:
   --block-size N       samples per processing block, 1 to 8192 (default 512)
   --format F           16 or 24 (bit PCM) or f32 (32-bit float) (default 24)
   --preset FILE.qpst   load a preset file into the plug-in before rendering
+  --preset NAME        or a factory preset, by name or Category/Name ("Lantern", "Warm/Lantern")
   --scl FILE.scl       play in the tuning of a Scala scale (instead of the preset's)
   --kbm FILE.kbm       with --scl: the Scala keyboard mapping (reference note and frequency)
   --set ID=VALUE       set a parameter in its own units, after the preset; repeatable
@@ -393,6 +400,7 @@ Options:
   --spectrogram F.png  also draw a spectrogram of the render
   --list-params        print the plug-in's parameters as the host sees them; with an
                        output file the render follows
+  --list-presets       print the factory bank, category by category
   -h, --help           print this help
 
 Exit codes: 0 success, 2 bad option, value, preset, tuning, plug-in or output file.
@@ -400,6 +408,7 @@ Exit codes: 0 success, 2 bad option, value, preset, tuning, plug-in or output fi
 Examples:
   quorvastine-render --seconds 20 --spectrogram drone.png drone.wav
   quorvastine-render --preset "Warm Pad.qpst" --set filter_cut=800 pad.wav
+  quorvastine-render --preset "Microtonal/Overtone Choir" --seconds 30 choir.wav
   quorvastine-render --set note_0=57 --set scale_root=MINOR --format f32 a3.wav
   quorvastine-render --scl resources/tunings/ji-5-limit.scl --set note_0=60 --set note_1=7 just.wav
 )";
