@@ -20,7 +20,7 @@ cp -R "$artefacts/LV2/Quorvastine.lv2" "$lv2_dir/"
 
 mkdir -p out
 render="$build/tools/quorvastine-render"
-"$render" --plugin "$vst3_dir/Quorvastine.vst3" --preset resources/demo.qpst --seconds 20 \
+"$render" --plugin "$vst3_dir/Quorvastine.vst3" --preset resources/factory/Warm/Lantern.qpst --seconds 20 \
     --spectrogram out/quorvastine-demo.png out/quorvastine-demo.wav
 
 cat <<MSG

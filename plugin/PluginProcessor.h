@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryBank.h"
 #include "Parameters.h"
 
 #include "ScaleQuantizer.h"
@@ -63,6 +64,10 @@ public:
     // savePreset returns false, and keeps the current preset name, when the file could not be written.
     void loadPreset(const juce::File& file);
     bool savePreset(const juce::File& target);
+    // Loads a preset of the factory bank (plugin/FactoryBank.h) the same way; it becomes the current
+    // preset under its name, and currentFactoryPreset says where it came from. Returns false, and
+    // changes nothing, if its data is not a valid preset.
+    bool loadFactoryPreset(const quorvastine::FactoryPreset& preset);
     void resetToDefaults();
 
     // LV2 only: reports every parameter's current value to the host again (after the instance is
@@ -114,6 +119,9 @@ public:
     juce::File presetsFolder;
     juce::String presetExtension;
     juce::String currentPresetName;
+    // "Category/Name" while the current preset is one of the factory bank, else empty. Like the
+    // name, it is not part of the state: a host's restore leaves both as they were.
+    juce::String currentFactoryPreset;
 
     ScaleQuantizer scales;
 
@@ -122,6 +130,9 @@ private:
     void buildGraph();
     // Puts a parsed state tree into effect: the partials first, then the parameters.
     void restoreState(juce::ValueTree tree);
+    // Parses preset text with the hardened reader and puts it into effect under the given name;
+    // false, with nothing changed, when it is not a valid preset.
+    bool loadPresetText(const juce::String& text, const juce::String& name);
     // A parameter's value; one that is not finite reads as its default, so it never reaches the sound.
     float raw(int index) const
     {

@@ -51,14 +51,29 @@ void QuorvastineAudioProcessor::loadPreset(const juce::File& file)
     if (file.getSize() > (juce::int64)XmlReadLimits().maxBytes)
         return;
 
-    auto tree = parseStateXml(file.loadFileAsString(), false);
+    if (loadPresetText(file.loadFileAsString(), file.getFileNameWithoutExtension()))
+        currentFactoryPreset.clear();
+}
+
+bool QuorvastineAudioProcessor::loadFactoryPreset(const FactoryPreset& preset)
+{
+    if (!loadPresetText(preset.getText(), preset.name))
+        return false;
+    currentFactoryPreset = preset.getPath();
+    return true;
+}
+
+bool QuorvastineAudioProcessor::loadPresetText(const juce::String& text, const juce::String& name)
+{
+    auto tree = parseStateXml(text, false);
     if (!tree.isValid())
-        return;
+        return false;
 
     suspendProcessing(true);
     restoreState(tree);
-    currentPresetName = file.getFileNameWithoutExtension();
+    currentPresetName = name;
     suspendProcessing(false);
+    return true;
 }
 
 bool QuorvastineAudioProcessor::savePreset(const juce::File& target)
@@ -83,6 +98,7 @@ bool QuorvastineAudioProcessor::savePreset(const juce::File& target)
         return false;
 
     currentPresetName = target.getFileNameWithoutExtension();
+    currentFactoryPreset.clear();
     return true;
 }
 

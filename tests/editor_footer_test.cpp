@@ -1,8 +1,11 @@
 // The footer: stepping through presets, the two menus, saving, and that nothing it opens outlives it.
 // Needs a display (the failure message, the menus and the dialog are windows).
 #include "EditorTestSupport.h"
+#include "FactoryBank.h"
 #include "FooterComponent.h"
 #include "ProcessorTestSupport.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -32,6 +35,36 @@ std::vector<MenuLine> linesOf(const juce::PopupMenu& menu)
         lines.push_back({item.itemID, item.text, item.isEnabled, item.isTicked});
     }
     return lines;
+}
+
+// The preset menu's own items: the category submenus and the separator are left out (see
+// submenusOf).
+std::vector<MenuLine> presetLinesOf(const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (const auto& line : linesOf(menu))
+        if (line.id != 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The submenus by name, each with its lines.
+std::vector<std::pair<MenuLine, std::vector<MenuLine>>> submenusOf(const juce::PopupMenu& menu)
+{
+    std::vector<std::pair<MenuLine, std::vector<MenuLine>>> submenus;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu != nullptr)
+            submenus.push_back(
+                {{item.itemID, item.text, item.isEnabled, item.isTicked}, linesOf(*item.subMenu)});
+    }
+    return submenus;
+}
+
+const std::vector<quorvastine::FactoryPreset>& factoryPresets()
+{
+    return quorvastine::FactoryBank::get().getPresets();
 }
 
 // Runs before the framework opens the display.
@@ -75,45 +108,114 @@ struct FooterTest : ::testing::Test
 };
 } // namespace
 
-TEST_F(FooterTest, SteppingWrapsBothWaysAndStartsAtTheFirstPreset)
+TEST_F(FooterTest, SteppingGoesThroughTheBankThenTheUsersPresetsAndWraps)
 {
     writePreset("A", 40);
     writePreset("B", 50);
     writePreset("C", 60);
     auto& f = makeFooter();
     ASSERT_EQ(f.getPresetNames(), juce::StringArray({"A", "B", "C"}));
+    const auto& bank = factoryPresets();
+    ASSERT_GE(bank.size(), 2u);
+    const auto first = bank.front().getPath(), second = bank[1].getPath(), last = bank.back().getPath();
 
+    // From a preset (a user's name, or a factory "Category/Name"), one step, to a preset.
     struct Step
     {
         juce::String from;
         int direction;
         juce::String to;
-        float note;
     };
-    for (const auto& step : {Step{"B", 1, "C", 60}, Step{"C", 1, "A", 40}, Step{"A", -1, "C", 60},
-                             Step{"B", -1, "A", 40}, Step{"Init", 1, "A", 40}, Step{"Init", -1, "A", 40}})
+    for (const auto& step : {Step{"B", 1, "C"}, Step{"B", -1, "A"}, Step{"C", 1, first}, Step{first, -1, "C"},
+                             Step{first, 1, second}, Step{"A", -1, last}, Step{last, 1, "A"},
+                             Step{"Init", 1, first}, Step{"Init", -1, first}})
     {
-        processor.currentPresetName = step.from;
+        const auto* from = quorvastine::FactoryBank::get().find(step.from);
+        processor.currentPresetName = from != nullptr ? from->name : step.from;
+        processor.currentFactoryPreset = from != nullptr ? from->getPath() : juce::String();
         (step.direction > 0 ? f.nextButton : f.previousButton).onClick();
-        EXPECT_EQ(processor.currentPresetName, step.to) << step.from << " " << step.direction;
-        EXPECT_EQ(f.presetButton.getButtonText(), step.to);
-        EXPECT_EQ(value("note_0"), step.note);
+
+        const auto* to = quorvastine::FactoryBank::get().find(step.to);
+        const auto toName = to != nullptr ? to->name : step.to;
+        EXPECT_EQ(processor.currentPresetName, toName) << step.from << " " << step.direction;
+        EXPECT_EQ(processor.currentFactoryPreset, to != nullptr ? step.to : juce::String());
+        EXPECT_EQ(f.presetButton.getButtonText(), toName);
+        if (to == nullptr)
+        {
+            EXPECT_EQ(value("note_0"), step.to == "A" ? 40.0f : (step.to == "B" ? 50.0f : 60.0f));
+        }
     }
 }
 
-TEST_F(FooterTest, AnEmptyFolderLoadsNothing)
+TEST_F(FooterTest, WithNoUserPresetsTheBankIsStillThere)
 {
     auto& f = makeFooter();
     EXPECT_TRUE(f.getPresetNames().isEmpty());
 
-    setParameter(processor, "note_0", 70);
-    const auto before = snapshotOf(processor);
     f.nextButton.onClick();
+    EXPECT_EQ(processor.currentFactoryPreset, factoryPresets().front().getPath());
     f.previousButton.onClick();
-    EXPECT_EQ(snapshotOf(processor), before);
-    EXPECT_EQ(processor.currentPresetName, "Init");
-    EXPECT_EQ(f.presetButton.getButtonText(), "Init");
-    EXPECT_EQ(linesOf(f.createPresetMenu()).size(), 1u);
+    EXPECT_EQ(processor.currentFactoryPreset, factoryPresets().back().getPath());
+    EXPECT_EQ(f.presetButton.getButtonText(), factoryPresets().back().name);
+
+    const auto save = juce::String::fromUTF8("SAVE PRESET\xe2\x80\xa6");
+    EXPECT_EQ(presetLinesOf(f.createPresetMenu()), (std::vector<MenuLine>{{1, save, true, false}}));
+}
+
+TEST_F(FooterTest, BankMenuHasASubmenuPerCategoryTicksTheCurrentAndSavesACopyToTheUser)
+{
+    writePreset("Mine", 40);
+    auto& f = makeFooter();
+    const auto& bank = quorvastine::FactoryBank::get();
+    const auto& chosen = factoryPresets()[factoryPresets().size() / 2];
+
+    // Before: nothing ticked, one submenu per category in the bank's order, each with its presets.
+    auto submenus = submenusOf(f.createPresetMenu());
+    ASSERT_EQ((int)submenus.size(), bank.getCategories().size());
+    int chosenId = 0;
+    for (size_t c = 0; c < submenus.size(); ++c)
+    {
+        const auto& [header, lines] = submenus[c];
+        EXPECT_EQ(header.text, bank.getCategories()[(int)c].toUpperCase());
+        EXPECT_FALSE(header.ticked);
+        for (const auto& line : lines)
+        {
+            EXPECT_FALSE(line.ticked);
+            const auto* preset = bank.find(bank.getCategories()[(int)c] + "/" + line.text);
+            ASSERT_NE(preset, nullptr) << line.text;
+            if (preset == &chosen)
+                chosenId = line.id;
+        }
+    }
+    ASSERT_NE(chosenId, 0);
+
+    // Choosing one loads it: its name on the button, ticked in its submenu, the submenu ticked.
+    f.presetMenuItemChosen(chosenId);
+    EXPECT_EQ(processor.currentFactoryPreset, chosen.getPath());
+    EXPECT_EQ(f.presetButton.getButtonText(), chosen.name);
+    const auto menu = f.createPresetMenu();
+    submenus = submenusOf(menu);
+    for (size_t c = 0; c < submenus.size(); ++c)
+    {
+        const auto& [header, lines] = submenus[c];
+        EXPECT_EQ(header.ticked, bank.getCategories()[(int)c] == chosen.category);
+        for (const auto& line : lines)
+            EXPECT_EQ(line.ticked, line.id == chosenId) << line.text;
+    }
+    EXPECT_FALSE(presetLinesOf(menu)[1].ticked) << "the user's preset";
+
+    // Saving proposes its name in the user's folder; the copy is the user's from then on.
+    EXPECT_EQ(f.getSaveDialogStart(), folder.getChildFile(chosen.name + ".qpst"));
+    f.savePresetAs(f.getSaveDialogStart());
+    EXPECT_TRUE(folder.getChildFile(chosen.name + ".qpst").existsAsFile());
+    EXPECT_TRUE(processor.currentFactoryPreset.isEmpty());
+    EXPECT_EQ(f.getSaveDialogStart(), folder);
+    for (const auto& [header, lines] : submenusOf(f.createPresetMenu()))
+        EXPECT_FALSE(header.ticked);
+    const auto lines = presetLinesOf(f.createPresetMenu());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&chosen](const MenuLine& line)
+                            { return line.text == chosen.name && line.ticked; }));
 }
 
 TEST_F(FooterTest, PresetMenuTicksTheCurrentPresetAndANewSave)
@@ -124,7 +226,7 @@ TEST_F(FooterTest, PresetMenuTicksTheCurrentPresetAndANewSave)
     processor.currentPresetName = "Pad 10";
 
     const auto save = juce::String::fromUTF8("SAVE PRESET\xe2\x80\xa6");
-    EXPECT_EQ(linesOf(f.createPresetMenu()),
+    EXPECT_EQ(presetLinesOf(f.createPresetMenu()),
               (std::vector<MenuLine>{
                   {1, save, true, false}, {2, "Pad 2", true, false}, {3, "Pad 10", true, true}}));
 
@@ -144,10 +246,10 @@ TEST_F(FooterTest, PresetMenuTicksTheCurrentPresetAndANewSave)
     f.savePresetAs(folder.getChildFile("Warm Pad.pad"));
     EXPECT_TRUE(folder.getChildFile("Warm Pad.qpst").existsAsFile());
     EXPECT_EQ(f.presetButton.getButtonText(), "Warm Pad");
-    EXPECT_EQ(linesOf(f.createPresetMenu()), (std::vector<MenuLine>{{1, save, true, false},
-                                                                    {2, "Pad 2", true, false},
-                                                                    {3, "Pad 10", true, false},
-                                                                    {4, "Warm Pad", true, true}}));
+    EXPECT_EQ(presetLinesOf(f.createPresetMenu()), (std::vector<MenuLine>{{1, save, true, false},
+                                                                          {2, "Pad 2", true, false},
+                                                                          {3, "Pad 10", true, false},
+                                                                          {4, "Warm Pad", true, true}}));
 }
 
 TEST_F(FooterTest, ConfigurationMenuResetsRevealsAndShowsTheVersion)

@@ -1,8 +1,10 @@
 // Preset files, the preset list and reset to defaults.
+#include "FactoryBank.h"
 #include "Presets.h"
 #include "ProcessorTestSupport.h"
 #include "XmlReader.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace
@@ -197,6 +199,66 @@ TEST_F(PresetFixture, ResetRestoresDefaultsAsGesturesAndKeepsPartialsAndName)
     EXPECT_EQ(after.amplitudes, before.amplitudes);
     EXPECT_EQ(after.rates, before.rates);
     EXPECT_EQ(processor.currentPresetName, "Mine");
+}
+
+// The factory bank loads like a preset file, through the same reader and restore path; it is read-only
+// data, and a user's save never lands in it.
+TEST_F(PresetFixture, FactoryPresetsLoadLikeFilesAndStayFactoryUntilAnotherLoadOrSave)
+{
+    const auto& bank = quorvastine::FactoryBank::get();
+    ASSERT_GE(bank.getPresets().size(), 2u);
+    const auto& first = bank.getPresets().front();
+    const auto& tuned = *std::find_if(bank.getPresets().begin(), bank.getPresets().end(),
+                                      [](const auto& p) { return p.getText().contains("<TUNING "); });
+
+    // A fresh instance is "Init", whatever the bank holds.
+    EXPECT_EQ(processor.currentPresetName, "Init");
+    EXPECT_TRUE(processor.currentFactoryPreset.isEmpty());
+
+    // Loading the bytes as a file from disk gives the same sound as loading from the bank.
+    const auto file = folder.getChildFile(tuned.name + ".qpst");
+    ASSERT_TRUE(file.replaceWithData(tuned.data, (size_t)tuned.size));
+    QuorvastineAudioProcessor fromFile;
+    fromFile.loadPreset(file);
+
+    ASSERT_TRUE(processor.loadFactoryPreset(tuned));
+    EXPECT_TRUE(snapshotOf(processor) == snapshotOf(fromFile));
+    EXPECT_FALSE(processor.getTuning().isEqualTemperament());
+    EXPECT_EQ(processor.currentPresetName, tuned.name);
+    EXPECT_EQ(processor.currentFactoryPreset, tuned.getPath());
+
+    // Another factory preset undoes it entirely, the tuning included.
+    ASSERT_TRUE(processor.loadFactoryPreset(first));
+    EXPECT_EQ(processor.currentFactoryPreset, first.getPath());
+    if (!first.getText().contains("<TUNING "))
+    {
+        EXPECT_TRUE(processor.getTuning().isEqualTemperament());
+    }
+
+    // A user preset of the same name is the user's, not the factory's.
+    ASSERT_TRUE(processor.savePreset(folder.getChildFile(first.name)));
+    EXPECT_EQ(processor.currentPresetName, first.name);
+    EXPECT_TRUE(processor.currentFactoryPreset.isEmpty());
+    ASSERT_TRUE(processor.loadFactoryPreset(first));
+    processor.loadPreset(folder.getChildFile(first.name + ".qpst"));
+    EXPECT_TRUE(processor.currentFactoryPreset.isEmpty());
+
+    // Data that is no preset loads nothing and keeps the current preset.
+    ASSERT_TRUE(processor.loadFactoryPreset(first));
+    const auto before = snapshotOf(processor);
+    const char junk[] = "<Other/>";
+    quorvastine::FactoryPreset bad{"Deep", "Bad", junk, (int)sizeof(junk) - 1};
+    EXPECT_FALSE(processor.loadFactoryPreset(bad));
+    EXPECT_TRUE(snapshotOf(processor) == before);
+    EXPECT_EQ(processor.currentFactoryPreset, first.getPath());
+
+    // A host's restore changes the sound but neither name.
+    QuorvastineAudioProcessor other;
+    giveASound(other);
+    const auto chunk = chunkOf(other);
+    processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
+    EXPECT_EQ(processor.currentFactoryPreset, first.getPath());
+    EXPECT_TRUE(snapshotOf(processor) == snapshotOf(other));
 }
 
 TEST(PreferencesFile, OptionsPointAtQuorvastinePrefs)

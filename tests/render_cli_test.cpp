@@ -297,6 +297,11 @@ TEST_F(RenderCliTest, BadArgumentsExitWithCode2AndLeaveNoFiles)
         {{"--preset", path("notxml.qpst"), out}, "not an XML document"},
         {{"--preset", path("wrongroot.qpst"), out}, "the root element is <Other>"},
         {{"--preset", path("doctype.qpst"), out}, "not an XML document (a DOCTYPE is not accepted)"},
+        // Neither a file nor a factory preset: the closest names of the bank.
+        {{"--preset", "Lanter", out}, "unknown preset \"Lanter\": no such file, and no factory preset"},
+        {{"--preset", "Lanter", out}, "closest: Warm/Lantern"},
+        {{"--preset", "Microtonal/Wolf Fith", out}, "closest: Microtonal/Wolf Fifth"},
+        {{"--preset", "Dark Drone", out}, "closest: Dark/"},
         {{"--plugin", path("Missing.vst3"), out}, "plug-in not found"},
         {{"--plugin", path("Fake.vst3"), out}, "no loadable VST3 plug-in"},
         {{path("no-such-folder/out.wav")}, "does not exist"},
@@ -350,6 +355,35 @@ TEST_F(RenderCliTest, ListParamsShowsEveryParameterAsTheHostSeesIt)
          {"note_0", "Note 1", "C1 .. C6", "scale_root", "MAJOR", "filter_cut", "Filter Cutoff",
           "40 Hz .. 18000 Hz", "800 Hz", "11000 Hz", "detune_2", "Detune 3"})
         EXPECT_TRUE(result.output.contains(fragment)) << fragment << " missing from:\n" << result.output;
+}
+
+TEST_F(RenderCliTest, FactoryPresetsAreListedAndRenderByNameOrCategoryAndName)
+{
+    const auto list = run({"--list-presets"});
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    const auto lines = juce::StringArray::fromLines(list.output.trim());
+    EXPECT_GE(lines.size(), 32);
+    for (const auto* path : {"Warm/Lantern", "Microtonal/Wolf Fifth", "Deep/Bedrock"})
+        EXPECT_TRUE(lines.contains(path)) << path << " missing from:\n" << list.output;
+
+    // By name, by Category/Name in any case: the same preset, so the same samples.
+    for (const auto* name : {"Lantern", "warm/lantern"})
+    {
+        const auto result =
+            run({"--seconds", "1", "--preset", name, path(juce::String(name).replace("/", "-") + ".wav")});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+    }
+    Audio audio;
+    ASSERT_TRUE(readWav(files().getChildFile("Lantern.wav"), audio));
+    EXPECT_GT(peakOf(audio.samples), 0.01f);
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE(files().getChildFile("Lantern.wav").loadFileAsData(a));
+    ASSERT_TRUE(files().getChildFile("warm-lantern.wav").loadFileAsData(b));
+    EXPECT_TRUE(a == b) << "the name and the Category/Name rendered different sounds";
+
+    // A file of that name wins over the bank.
+    ASSERT_TRUE(files().getChildFile("Lantern").replaceWithText("not a preset"));
+    EXPECT_EQ(run({"--preset", path("Lantern"), path("file.wav")}).exitCode, 2);
 }
 
 class RenderFormatTest : public RenderCliTest, public ::testing::WithParamInterface<const char*>

@@ -101,34 +101,24 @@ void FooterComponent::resized()
 
 void FooterComponent::refreshPresetList()
 {
-    presetNames = quorvastine::listPresetNames(processor.presetsFolder, processor.presetExtension);
+    presetMenu.refresh();
 }
 
-void FooterComponent::loadPresetNamed(const juce::String& name)
+void FooterComponent::loadPresetEntry(const PresetMenu::Entry* entry)
 {
-    // An empty name (no presets) would name the hidden file ".qpst"; it loads nothing.
-    if (name.isNotEmpty())
-        processor.loadPreset(processor.presetsFolder.getChildFile(name + "." + processor.presetExtension));
+    if (entry != nullptr)
+        presetMenu.load(*entry);
     presetButton.setButtonText(processor.currentPresetName);
 }
 
 void FooterComponent::stepPreset(int direction)
 {
-    const auto count = presetNames.size();
-    const auto index = presetNames.indexOf(processor.currentPresetName);
-    juce::String name;
-    if (count > 0)
-        name = presetNames[index < 0 ? 0 : ((index + direction) % count + count) % count];
-    loadPresetNamed(name);
+    loadPresetEntry(presetMenu.step(direction));
 }
 
 juce::PopupMenu FooterComponent::createPresetMenu() const
 {
-    juce::PopupMenu menu;
-    menu.addItem(1, juce::String::fromUTF8("SAVE PRESET\xe2\x80\xa6"));
-    for (int i = 0; i < presetNames.size(); ++i)
-        menu.addItem(i + 2, presetNames[i], true, presetNames[i] == processor.currentPresetName);
-    return menu;
+    return presetMenu.create();
 }
 
 std::vector<FooterComponent::ConfigEntry> FooterComponent::configEntries()
@@ -167,10 +157,10 @@ juce::PopupMenu FooterComponent::createConfigMenu()
 
 void FooterComponent::presetMenuItemChosen(int itemId)
 {
-    if (itemId == 1)
+    if (itemId == PresetMenu::saveItemId)
         showSaveDialog();
-    else if (itemId >= 2 && itemId - 2 < presetNames.size())
-        loadPresetNamed(presetNames[itemId - 2]);
+    else if (const auto* entry = presetMenu.entryFor(itemId))
+        loadPresetEntry(entry);
 }
 
 void FooterComponent::configMenuItemChosen(int itemId)
@@ -215,7 +205,7 @@ void FooterComponent::showSaveDialog()
 {
     // The chooser belongs to the footer: closing the window closes the dialog, and its callback
     // checks that the footer still exists.
-    saveChooser = std::make_unique<juce::FileChooser>("Save Preset", processor.presetsFolder,
+    saveChooser = std::make_unique<juce::FileChooser>("Save Preset", getSaveDialogStart(),
                                                       "*." + processor.presetExtension, true);
     // The dialog does not warn about overwriting: it would only know the name as typed, while the
     // file written gets the preset extension. The footer asks once the name is known.
@@ -259,6 +249,16 @@ void FooterComponent::saveChosenFile(const juce::File& chosen)
                     safe->savePresetAs(chosen);
             }),
         false);
+}
+
+juce::File FooterComponent::getSaveDialogStart() const
+{
+    // Factory presets are read-only: saving while one is current proposes its name in the user's
+    // folder.
+    if (processor.currentFactoryPreset.isNotEmpty())
+        return processor.presetsFolder.getChildFile(processor.currentPresetName + "." +
+                                                    processor.presetExtension);
+    return processor.presetsFolder;
 }
 
 void FooterComponent::savePresetAs(const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include "ColourPalette.h"
 #include "PanelParts.h"
+#include "PresetMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,15 +29,18 @@ public:
         return panelparts::createGroupHandler(*this);
     }
 
-    // Loads the preset after (+1) or before (-1) the current one, wrapping around; the first one
-    // when the current name is not in the list; nothing when there are no presets.
+    // Loads the preset after (+1) or before (-1) the current one in menu order (the factory bank,
+    // then the user's presets), wrapping around; the first one when the current preset is not in the
+    // list; nothing when there are no presets.
     void stepPreset(int direction);
 
-    // Rebuilds the list of preset names from the presets folder.
+    // Rebuilds the list of presets: the factory bank and the user's presets folder.
     void refreshPresetList();
-    const juce::StringArray& getPresetNames() const { return presetNames; }
+    // The user's preset names, sorted.
+    const juce::StringArray& getPresetNames() const { return presetMenu.getUserNames(); }
 
-    // The menus as they would be shown now. Preset menu: 1 saves, i + 2 loads preset i.
+    // The menus as they would be shown now. Preset menu: 1 saves, i + 2 loads user preset i, and
+    // PresetMenu::factoryItemBase + j loads factory preset j (in the categories' submenus).
     // Configuration menu: an entry's ID is its position, counted from 1.
     juce::PopupMenu createPresetMenu() const;
     juce::PopupMenu createConfigMenu();
@@ -60,6 +64,9 @@ public:
     // Saves into the given file, as the save dialog does when the user confirms it. When the file
     // cannot be written, the name and the list stay as they were and a message says so.
     void savePresetAs(const juce::File& file);
+    // Where the save dialog opens: the presets folder, or, while a factory preset is current, its
+    // name in that folder.
+    juce::File getSaveDialogStart() const;
 
     // The message about a failed save or tuning load while it is on screen, else null.
     juce::AlertWindow* getSaveFailureMessage() const { return saveFailureMessage.get(); }
@@ -89,14 +96,14 @@ private:
     void showMenu(juce::PopupMenu menu, juce::Component& target, int columns,
                   void (FooterComponent::*chosen)(int));
     void showSaveDialog();
-    void loadPresetNamed(const juce::String& name);
+    void loadPresetEntry(const PresetMenu::Entry* entry);
     void showSaveFailure(const juce::File& file);
     void showTuningDialog();
     void showFailure(const juce::String& title, const juce::String& message);
 
     QuorvastineAudioProcessor& processor;
     juce::SharedResourcePointer<ColourPalette> palette;
-    juce::StringArray presetNames;
+    PresetMenu presetMenu{processor};
 
     std::unique_ptr<juce::Drawable> wordmark;
     std::unique_ptr<juce::Drawable> emblem;

@@ -237,16 +237,8 @@ double SpectrumAnalyser::getStrongestPeakHz() const
     return (best + offset) * binWidth;
 }
 
-juce::Image SpectrumAnalyser::createSpectrogram(const juce::String& title) const
+std::vector<float> SpectrumAnalyser::columnLevels(float& loudest) const
 {
-    constexpr int left = 78, right = 110, top = 40, bottom = 54;
-    const int width = left + plotWidth + right, height = top + plotHeight + bottom;
-    const juce::Colour background(0xff121218), textColour(0xffd8d8e0);
-
-    juce::Image image(juce::Image::RGB, width, height, true);
-    juce::Graphics g(image);
-    g.fillAll(background);
-
     // Levels in dBFS, averaged per column; columns without a spectrum of their own (renders
     // shorter than the picture is wide) repeat their nearest neighbour.
     std::vector<int> sourceColumn((size_t)plotWidth, -1);
@@ -260,7 +252,7 @@ juce::Image SpectrumAnalyser::createSpectrogram(const juce::String& title) const
         }
 
     std::vector<float> levels((size_t)plotWidth * plotHeight, -300.0f);
-    float loudest = -300.0f;
+    loudest = -300.0f;
     for (int c = 0; c < plotWidth; ++c)
     {
         const int source = sourceColumn[(size_t)c];
@@ -276,6 +268,46 @@ juce::Image SpectrumAnalyser::createSpectrogram(const juce::String& title) const
         }
     }
 
+    return levels;
+}
+
+std::vector<double> SpectrumAnalyser::getAverageSpectrum() const
+{
+    std::vector<double> spectrum(powerSum.size(), 0.0);
+    if (frames > 0)
+        for (size_t k = 0; k < powerSum.size(); ++k)
+            spectrum[k] = powerSum[k] / (double)frames;
+    return spectrum;
+}
+
+juce::Image SpectrumAnalyser::createThumbnail(int width, int height, float topDb, float rangeDb) const
+{
+    float loudest = 0.0f;
+    const auto levels = columnLevels(loudest);
+    juce::Image plot(juce::Image::RGB, plotWidth, plotHeight, true);
+    {
+        juce::Image::BitmapData pixels(plot, juce::Image::BitmapData::writeOnly);
+        for (int c = 0; c < plotWidth; ++c)
+            for (int r = 0; r < plotHeight; ++r)
+                pixels.setPixelColour(
+                    c, plotHeight - 1 - r,
+                    levelColour((levels[(size_t)c * plotHeight + (size_t)r] - (topDb - rangeDb)) / rangeDb));
+    }
+    return plot.rescaled(width, height, juce::Graphics::highResamplingQuality);
+}
+
+juce::Image SpectrumAnalyser::createSpectrogram(const juce::String& title) const
+{
+    constexpr int left = 78, right = 110, top = 40, bottom = 54;
+    const int width = left + plotWidth + right, height = top + plotHeight + bottom;
+    const juce::Colour background(0xff121218), textColour(0xffd8d8e0);
+
+    juce::Image image(juce::Image::RGB, width, height, true);
+    juce::Graphics g(image);
+    g.fillAll(background);
+
+    float loudest = 0.0f;
+    const auto levels = columnLevels(loudest);
     constexpr float rangeDb = 90.0f;
     const float topDb = loudest > -200.0f ? std::ceil(loudest / 10.0f) * 10.0f : 0.0f;
     const float bottomDb = topDb - rangeDb;

@@ -48,11 +48,21 @@ public:
     // dBFS as colour, with axes and a colour scale.
     juce::Image createSpectrogram(const juce::String& title) const;
 
+    // The spectrogram's plot alone, scaled to the given size, on a fixed level scale (topDb down to
+    // topDb - rangeDb), so that pictures of different renders compare.
+    juce::Image createThumbnail(int width, int height, float topDb = 0.0f, float rangeDb = 90.0f) const;
+
+    // The average power spectrum (1 is a full-scale sine), one value per FFT bin from 0 Hz up.
+    std::vector<double> getAverageSpectrum() const;
+    double getBinWidth() const { return sampleRate / fftSize; }
+
     static constexpr int plotWidth = 1000, plotHeight = 480;
     static constexpr double lowestFrequency = 20.0;
 
 private:
     void analyseFrame();
+    // The spectrogram's cells in dBFS, column by column, and the loudest of them.
+    std::vector<float> columnLevels(float& loudest) const;
     double rowFrequency(double row) const;
 
     double sampleRate;

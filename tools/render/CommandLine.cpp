@@ -142,6 +142,7 @@ void declareOptions(CLI::App& app, Options& options)
 Examples:
   quorvastine-render --seconds 20 --spectrogram drone.png drone.wav
   quorvastine-render --preset "Warm Pad.qpst" --set filter_cut=800 pad.wav
+  quorvastine-render --preset "Microtonal/Overtone Choir" --seconds 30 choir.wav
   quorvastine-render --set note_0=57 --set scale_root=MINOR --format f32 a3.wav
   quorvastine-render --scl resources/tunings/ji-5-limit.scl --set note_0=60 --set note_1=7 just.wav
 )");
@@ -161,9 +162,14 @@ Examples:
                    { options.blockSize = parseWholeNumber("--block-size", value, 1, maxBlockSize); });
     addValueOption(app, "--format", "F", "16 or 24 (bit PCM) or f32 (32-bit float) (default 24)",
                    [&](const juce::String& value) { options.format = parseFormat(value); });
-    addValueOption(app, "--preset", "FILE.qpst", "load a preset file into the plug-in before rendering",
+    addValueOption(app, "--preset", "FILE|NAME",
+                   "load a preset file into the plug-in before rendering, or a factory\n"
+                   "preset by name or Category/Name (\"Lantern\", \"Warm/Lantern\")",
                    [&](const juce::String& value)
-                   { options.preset = fileArgument("--preset", value, "file"); });
+                   {
+                       options.preset = fileArgument("--preset", value, "file or name");
+                       options.presetName = value;
+                   });
     addValueOption(app, "--scl", "FILE.scl", "play in the tuning of a Scala scale (instead of the preset's)",
                    [&](const juce::String& value) { options.scale = fileArgument("--scl", value, "file"); });
     addValueOption(
@@ -192,6 +198,7 @@ Examples:
     app.add_flag("--list-params", options.listParams,
                  "print the plug-in's parameters as the host sees them, with their ranges\n"
                  "and defaults in their own units; with an output file the render follows");
+    app.add_flag("--list-presets", options.listPresets, "print the factory bank, category by category");
     app.set_help_flag("-h,--help", "print this help");
 
     app.add_option_function<std::string>(
@@ -283,7 +290,7 @@ Options parseCommandLine(const juce::StringArray& args)
     refuseSurplusFiles(app, options);
 
     const bool haveOutput = options.output != juce::File();
-    if (!haveOutput && !options.listParams)
+    if (!haveOutput && !options.listParams && !options.listPresets)
         throw UsageError("no output file given (usage: quorvastine-render [options] OUTPUT.wav)");
 
     if (options.mapping != juce::File() && options.scale == juce::File())

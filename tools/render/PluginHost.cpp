@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include "FactoryBank.h"
 #include "Parameters.h"
 #include "XmlReader.h"
 
@@ -63,6 +64,39 @@ std::unique_ptr<juce::XmlElement> readPresetFile(const juce::File& file)
         throw UsageError("invalid preset " + path + ": the root element is <" + xml->getTagName() +
                          ">, not <Quorvastine>");
     return xml;
+}
+
+std::unique_ptr<juce::XmlElement> readPresetOrFactory(const juce::String& nameOrPath, const juce::File& file)
+{
+    if (file.existsAsFile() || file.isDirectory())
+        return readPresetFile(file);
+
+    const auto& bank = quorvastine::FactoryBank::get();
+    if (const auto* preset = bank.find(nameOrPath.trim()))
+    {
+        const auto text = preset->getText();
+        auto xml = quorvastine::readXml(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (xml == nullptr)
+            throw UsageError("the factory preset " + preset->getPath() + " does not read");
+        return xml;
+    }
+
+    // What looks like a file name is reported as a missing file.
+    if (file.hasFileExtension("qpst"))
+        return readPresetFile(file);
+
+    throw UsageError("unknown preset \"" + nameOrPath +
+                     "\": no such file, and no factory preset of that name; " +
+                     "closest: " + bank.closestPaths(nameOrPath, 5).joinIntoString(", ") +
+                     " (--list-presets lists them all)");
+}
+
+juce::String describeFactoryPresets()
+{
+    juce::String text;
+    for (const auto& preset : quorvastine::FactoryBank::get().getPresets())
+        text << preset.getPath() << "\n";
+    return text;
 }
 
 HostedPlugin::HostedPlugin(const juce::File& bundleToLoad, double sampleRate, int blockSize)

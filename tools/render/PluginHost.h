@@ -18,6 +18,14 @@ juce::File defaultPluginBundle();
 // Reads a preset file: plain XML with the root element "Quorvastine". Throws UsageError.
 std::unique_ptr<juce::XmlElement> readPresetFile(const juce::File& file);
 
+// The preset --preset names: the file if there is one, else the factory preset of that name or
+// Category/Name. A name that is neither (and no .qpst file name) throws UsageError naming the
+// closest factory presets.
+std::unique_ptr<juce::XmlElement> readPresetOrFactory(const juce::String& nameOrPath, const juce::File& file);
+
+// The factory bank, one "Category/Name" a line, category by category.
+juce::String describeFactoryPresets();
+
 // One Quorvastine instance loaded through JUCE's VST3 hosting, as a DAW loads it. Must live on
 // the message thread.
 class HostedPlugin

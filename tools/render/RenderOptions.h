@@ -42,12 +42,14 @@ struct Options
     int blockSize = 512;
     SampleFormat format = SampleFormat::pcm24;
     juce::File preset;
+    juce::String presetName;   // --preset as given: a file, or a factory preset's name or Category/Name
     juce::File scale, mapping; // --scl and --kbm: a tuning, after the preset's
     std::vector<ParameterSetting> settings;
     int note = -1; // MIDI note-on at the start when 0..127
     juce::File plugin;
     juce::File spectrogram;
     bool listParams = false;
+    bool listPresets = false; // --list-presets: print the factory bank
     bool help = false;
 };
 

@@ -132,10 +132,18 @@ int run(const juce::StringArray& args)
         return 0;
     }
 
+    if (options.listPresets)
+    {
+        std::cout << describeFactoryPresets();
+        if (options.output == juce::File() && !options.listParams)
+            return 0;
+        std::cout << "\n";
+    }
+
     // Everything that can be checked without the plug-in, first.
     std::unique_ptr<juce::XmlElement> preset;
     if (options.preset != juce::File())
-        preset = readPresetFile(options.preset);
+        preset = readPresetOrFactory(options.presetName, options.preset);
 
     // A tuning replaces the preset's. It reaches the plug-in as a host restores it: as part of the
     // state chunk, alone when there is no preset (a state that names no parameter changes none).
