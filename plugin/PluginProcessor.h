@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Parameters.h"
+#include "UndoHistory.h"
 
 #include "ScaleQuantizer.h"
 #include "TuningExchange.h"
@@ -53,6 +54,13 @@ public:
     // The host chunk: the parameter state and every partial's character.
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // The tree that the host chunk holds: the parameter state, the partials and, when asked for and
+    // not 12-TET, the tuning.
+    juce::ValueTree createStateTree(bool withTuning);
+    // Puts a state of the undo history into effect as a host restore does, with the preset name
+    // that went with it. Message thread.
+    void restoreHistoryState(juce::ValueTree tree, const juce::String& presetName);
 
     // Appends "modulations_0".."modulations_2", one child per voice.
     void appendModulationState(juce::ValueTree& tree);
@@ -116,6 +124,10 @@ public:
     juce::String currentPresetName;
 
     ScaleQuantizer scales;
+
+    // Undo and redo of the changes made in the window; lives as long as the processor, so it survives
+    // the window, and is not part of the saved state.
+    UndoHistory undoHistory{*this};
 
 private:
     static BusesProperties busesForThisFormat();

@@ -92,11 +92,17 @@ using namespace quorvastine;
 
 void QuorvastineAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    if (const auto xml = createStateTree(true).createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+juce::ValueTree QuorvastineAudioProcessor::createStateTree(bool withTuning)
+{
     auto state = parameters.copyState();
     appendModulationState(state);
-    appendTuningState(state);
-    if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    if (withTuning)
+        appendTuningState(state);
+    return state;
 }
 
 void QuorvastineAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -107,6 +113,13 @@ void QuorvastineAudioProcessor::setStateInformation(const void* data, int sizeIn
         restoreState(tree);
         announceParameterValues();
     }
+}
+
+void QuorvastineAudioProcessor::restoreHistoryState(juce::ValueTree tree, const juce::String& presetName)
+{
+    restoreState(tree);
+    announceParameterValues();
+    currentPresetName = presetName;
 }
 
 void QuorvastineAudioProcessor::appendModulationState(juce::ValueTree& tree)
