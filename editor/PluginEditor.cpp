@@ -62,6 +62,9 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
     mainComponent.footer.broadcaster.addChangeListener(this);
 
     restoreStoredSize();
+
+    // A click anywhere in the window gives it the keyboard, for the undo and redo keys.
+    setWantsKeyboardFocus(true);
 }
 
 QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
@@ -106,6 +109,23 @@ void QuorvastineAudioProcessorEditor::resized()
     mainComponent.setBounds(0, 0, baseWidth, baseHeight);
     const float scale = (float)getWidth() / (float)baseWidth;
     mainComponent.setTransform(juce::AffineTransform::scale(scale));
+}
+
+bool QuorvastineAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    if (key == juce::KeyPress('z', command, 0))
+    {
+        audioProcessor.undoHistory.undo();
+        return true;
+    }
+    if (key == juce::KeyPress('z', command | shift, 0) || key == juce::KeyPress('y', command, 0))
+    {
+        audioProcessor.undoHistory.redo();
+        return true;
+    }
+    return false;
 }
 
 void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* source)

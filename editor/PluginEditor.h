@@ -21,6 +21,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // Ctrl+Z (Cmd+Z on macOS) undoes, Ctrl+Shift+Z and Ctrl+Y redo.
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // Sizes outside these limits are never applied from the preferences file.
     static constexpr int maximumScale = 8;

@@ -58,9 +58,11 @@ public:
     // The tree that the host chunk holds: the parameter state, the partials and, when asked for and
     // not 12-TET, the tuning.
     juce::ValueTree createStateTree(bool withTuning);
-    // Puts a state of the undo history into effect as a host restore does, with the preset name
-    // that went with it. Message thread.
-    void restoreHistoryState(juce::ValueTree tree, const juce::String& presetName);
+    // Puts a state of the undo history into effect as a host restore does, with the parameters'
+    // normalised values and the preset name that went with it, so that the next host chunk is the one
+    // the tree came from. Message thread.
+    void restoreHistoryState(juce::ValueTree tree, const std::vector<float>& normalisedValues,
+                             const juce::String& presetName);
 
     // Appends "modulations_0".."modulations_2", one child per voice.
     void appendModulationState(juce::ValueTree& tree);

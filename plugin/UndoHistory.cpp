@@ -39,12 +39,14 @@ bool UndoHistory::State::operator==(const State& other) const
 {
     const auto sameTunings = tuning == other.tuning || (tuning != nullptr && other.tuning != nullptr &&
                                                         sameTuning(*tuning, *other.tuning));
-    return sameTunings && presetName == other.presetName && compressedXml == other.compressedXml;
+    return sameTunings && presetName == other.presetName && normalisedValues == other.normalisedValues &&
+           compressedXml == other.compressedXml;
 }
 
 size_t UndoHistory::State::getOwnBytes() const
 {
-    return sizeof(State) + compressedXml.getSize() + bytesOf(presetName);
+    return sizeof(State) + compressedXml.getSize() + normalisedValues.size() * sizeof(float) +
+           bytesOf(presetName);
 }
 
 UndoHistory::UndoHistory(QuorvastineAudioProcessor& processorToUse)
@@ -137,6 +139,9 @@ UndoHistory::StatePointer UndoHistory::capture()
         zipped << tree.toXmlString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
+    for (const auto* parameter : processor.getParameters())
+        state->normalisedValues.push_back(parameter->getValue());
+
     const auto tuning = processor.getTuning();
     if (!tuning.isEqualTemperament())
     {
@@ -160,7 +165,7 @@ void UndoHistory::apply(const State& state)
         tree.appendChild(quorvastine::createTuningState(*state.tuning), nullptr);
 
     const juce::ScopedValueSetter<bool> applyingNow(applying, true);
-    processor.restoreHistoryState(tree, state.presetName);
+    processor.restoreHistoryState(tree, state.normalisedValues, state.presetName);
 }
 
 void UndoHistory::record(const juce::String& name, StatePointer before, StatePointer after)

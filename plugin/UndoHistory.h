@@ -79,11 +79,13 @@ public:
     void removeListener(Listener* listener);
 
 private:
-    // Everything a step gives back: the state tree without its tuning, as compressed XML; the tuning
-    // (null for 12-TET), shared between states; and the preset name shown with it.
+    // Everything a step gives back: the state tree without its tuning, as compressed XML; the
+    // parameters' normalised values; the tuning (null for 12-TET), shared between states; and the
+    // preset name shown with it.
     struct State
     {
         juce::MemoryBlock compressedXml;
+        std::vector<float> normalisedValues;
         std::shared_ptr<const Tuning> tuning;
         juce::String presetName;
 

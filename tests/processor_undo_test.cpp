@@ -89,21 +89,32 @@ TEST_F(StateFixture, LargeTuningsStayWithinTheMemoryBound)
 TEST_F(StateFixture, UndoFollowsAnyParameterValueExactly)
 {
     // Values as hosts and controls leave them, anywhere in every range, with host changes between
-    // the steps: undo and redo give back the same bytes, whatever the framework's rounding does.
+    // the steps: undo and redo give back the same bytes, whatever the framework's rounding does. The
+    // randomiser writes values into the state tree that the parameters round (a note of -23.2); the
+    // tree, and so the chunk, keeps them until the parameter changes.
     auto& history = processor.undoHistory;
     juce::Random random(11);
+    const auto change = [&](int oneIn)
+    {
+        for (auto* parameter : processor.getParameters())
+            if (random.nextInt(oneIn) == 0)
+                parameter->setValueNotifyingHost(random.nextFloat());
+        for (const auto* id : {"note_1", "detune_2", "filter_cut"})
+            if (random.nextInt(oneIn) == 0)
+            {
+                const auto range = processor.parameters.getParameterRange(id);
+                processor.parameters.getParameterAsValue(id).setValue(
+                    range.convertFrom0to1(random.nextFloat()));
+            }
+    };
     std::vector<juce::MemoryBlock> befores, afters;
     for (int i = 0; i < 60; ++i)
     {
-        for (auto* parameter : processor.getParameters())
-            if (random.nextInt(3) == 0)
-                parameter->setValueNotifyingHost(random.nextFloat());
+        change(3);
         {
             befores.push_back(chunkOf(processor));
             const UndoHistory::Transaction step(history, "STEP");
-            for (auto* parameter : processor.getParameters())
-                if (random.nextInt(4) == 0)
-                    parameter->setValueNotifyingHost(random.nextFloat());
+            change(4);
             if (i % 5 == 0)
                 processor.randomizeHarmonics();
         }

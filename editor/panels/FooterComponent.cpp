@@ -43,10 +43,13 @@ FooterComponent::FooterComponent(QuorvastineAudioProcessor& processorToUse)
     }
     addAndMakeVisible(configButton);
     configButton.onClick = [this] { showConfigMenu(); };
+
+    processor.undoHistory.addListener(this);
 }
 
 FooterComponent::~FooterComponent()
 {
+    processor.undoHistory.removeListener(this);
     // A menu stays open until it is used or dismissed, even when the window it came from closes.
     if (menusOpen > 0)
         juce::PopupMenu::dismissAllActiveMenus();
@@ -108,7 +111,10 @@ void FooterComponent::loadPresetNamed(const juce::String& name)
 {
     // An empty name (no presets) would name the hidden file ".qpst"; it loads nothing.
     if (name.isNotEmpty())
+    {
+        const UndoHistory::Transaction step(processor.undoHistory, "LOAD PRESET " + name);
         processor.loadPreset(processor.presetsFolder.getChildFile(name + "." + processor.presetExtension));
+    }
     presetButton.setButtonText(processor.currentPresetName);
 }
 
@@ -133,16 +139,32 @@ juce::PopupMenu FooterComponent::createPresetMenu() const
 
 std::vector<FooterComponent::ConfigEntry> FooterComponent::configEntries()
 {
+    auto& history = processor.undoHistory;
     return {
-        {"RESET TO DEFAULT VALUES", [this] { processor.resetToDefaults(); }},
+        {"RESET TO DEFAULT VALUES",
+         [this]
+         {
+             const UndoHistory::Transaction step(processor.undoHistory, "RESET TO DEFAULT VALUES");
+             processor.resetToDefaults();
+         }},
         {"SHOW PRESETS FOLDER", [this] { processor.presetsFolder.revealToUser(); }},
         {"SHOW PREFERENCES FILE", [this] { broadcaster.sendChangeMessage(); }},
         {"Polvane Works Quorvastine version " JucePlugin_VersionString, nullptr},
         {{}, nullptr}, // a separator
         {juce::String::fromUTF8("LOAD TUNING\xe2\x80\xa6"), [this] { showTuningDialog(); }},
         {"RESET TUNING", processor.getTuning().isEqualTemperament() ? std::function<void()>()
-                                                                    : [this] { processor.resetTuning(); }},
+                                                                    : [this]
+                                                                    {
+                                                                        const UndoHistory::Transaction step(
+                                                                            processor.undoHistory, "RESET TUNING");
+                                                                        processor.resetTuning();
+                                                                    }},
         {"TUNING: " + processor.getTuningName(), nullptr},
+        {{}, nullptr},
+        {("UNDO " + history.getUndoName()).trimEnd(),
+         history.canUndo() ? [this] { processor.undoHistory.undo(); } : std::function<void()>()},
+        {("REDO " + history.getRedoName()).trimEnd(),
+         history.canRedo() ? [this] { processor.undoHistory.redo(); } : std::function<void()>()},
     };
 }
 
@@ -256,10 +278,17 @@ void FooterComponent::loadTuningFiles(const juce::Array<juce::File>& files)
 {
     if (!files.isEmpty())
         tuningFolder = files.getFirst().getParentDirectory();
+    UndoHistory::Transaction step(processor.undoHistory, "LOAD TUNING");
     const auto result = processor.loadTuningFiles(files);
+    step.setName("LOAD TUNING " + processor.getTuningName());
     if (result.failed())
         showFailure("Tuning not loaded",
                     "The tuning was not loaded, the current one stays: " + result.getErrorMessage());
+}
+
+void FooterComponent::undoHistoryChanged()
+{
+    presetButton.setButtonText(processor.currentPresetName);
 }
 
 void FooterComponent::showSaveFailure(const juce::File& file)
