@@ -54,14 +54,17 @@ UndoHistory::UndoHistory(QuorvastineAudioProcessor& processorToUse)
 {
     // Registered once, before any audio runs: the audio thread's notifications never meet a change of
     // the listener lists.
+    jassert(processor.getParameters().size() <= maxParameters);
     for (auto* parameter : processor.getParameters())
         parameter->addListener(this);
+    endedGestures.reserve(8);
 }
 
 UndoHistory::~UndoHistory()
 {
     for (auto* parameter : processor.getParameters())
         parameter->removeListener(this);
+    cancelPendingUpdate();
     masterReference.clear();
 }
 
@@ -83,24 +86,46 @@ void UndoHistory::Transaction::setName(const juce::String& name)
         h->transactionName = name;
 }
 
-bool UndoHistory::canUndo() const
+bool UndoHistory::canUndo()
 {
+    recordEndedGestures();
     return position > 0 && transactionDepth == 0 && openGestures.none();
 }
 
-bool UndoHistory::canRedo() const
+bool UndoHistory::canRedo()
 {
+    recordEndedGestures();
     return position < (int)steps.size() && transactionDepth == 0 && openGestures.none();
 }
 
-juce::String UndoHistory::getUndoName() const
+juce::String UndoHistory::getUndoName()
 {
+    recordEndedGestures();
     return position > 0 ? steps[(size_t)position - 1].name : juce::String();
 }
 
-juce::String UndoHistory::getRedoName() const
+juce::String UndoHistory::getRedoName()
 {
+    recordEndedGestures();
     return position < (int)steps.size() ? steps[(size_t)position].name : juce::String();
+}
+
+int UndoHistory::getNumSteps()
+{
+    recordEndedGestures();
+    return (int)steps.size();
+}
+
+int UndoHistory::getNumUndoableSteps()
+{
+    recordEndedGestures();
+    return position;
+}
+
+size_t UndoHistory::getBytesUsed()
+{
+    recordEndedGestures();
+    return bytesUsed;
 }
 
 bool UndoHistory::undo()
@@ -128,19 +153,25 @@ void UndoHistory::setGestureNames(const juce::StringArray& namesByParameterIndex
     gestureNames = namesByParameterIndex;
 }
 
-UndoHistory::StatePointer UndoHistory::capture()
+UndoHistory::Values UndoHistory::currentValues() const
+{
+    Values values{};
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size() && i < maxParameters; ++i)
+        values[(size_t)i] = parameters[i]->getValue();
+    return values;
+}
+
+UndoHistory::StatePointer UndoHistory::makeState(const juce::ValueTree& tree, const Values& values)
 {
     auto state = std::make_shared<State>();
-
-    const auto tree = processor.createStateTree(false);
     {
         juce::MemoryOutputStream out(state->compressedXml, false);
         juce::GZIPCompressorOutputStream zipped(out, 6);
         zipped << tree.toXmlString(juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
-
-    for (const auto* parameter : processor.getParameters())
-        state->normalisedValues.push_back(parameter->getValue());
+    state->normalisedValues.assign(
+        values.begin(), values.begin() + juce::jmin(maxParameters, processor.getParameters().size()));
 
     const auto tuning = processor.getTuning();
     if (!tuning.isEqualTemperament())
@@ -154,6 +185,13 @@ UndoHistory::StatePointer UndoHistory::capture()
     return state;
 }
 
+UndoHistory::StatePointer UndoHistory::capture()
+{
+    lastTree = processor.createStateTree(false);
+    lastValues = currentValues();
+    return makeState(lastTree, lastValues);
+}
+
 void UndoHistory::apply(const State& state)
 {
     juce::MemoryInputStream in(state.compressedXml, false);
@@ -161,6 +199,9 @@ void UndoHistory::apply(const State& state)
     auto tree = quorvastine::parseStateXml(unzipped.readEntireStreamAsString());
     if (!tree.isValid())
         return;
+    lastTree = tree.createCopy();
+    lastValues = {};
+    std::copy(state.normalisedValues.begin(), state.normalisedValues.end(), lastValues.begin());
     if (state.tuning != nullptr)
         tree.appendChild(quorvastine::createTuningState(*state.tuning), nullptr);
 
@@ -238,9 +279,13 @@ void UndoHistory::beginTransaction(const juce::String& name)
 {
     if (transactionDepth++ > 0)
         return;
-    // A gesture still open becomes a step of its own; its end no longer counts.
+    // A gesture still open ends here, as a step of its own; its end no longer counts.
     if (openGestures.any())
-        finishGesture();
+    {
+        openGestures.reset();
+        endedGestures.push_back({gestureParameter, gestureStartValues, currentValues()});
+    }
+    recordEndedGestures();
     transactionName = name;
     transactionBefore = capture();
 }
@@ -254,24 +299,66 @@ void UndoHistory::endTransaction()
     record(transactionName, std::move(before), capture());
 }
 
-void UndoHistory::finishGesture()
+void UndoHistory::recordEndedGestures()
 {
-    openGestures.reset();
-    const auto index = gestureParameter;
-    auto name = gestureNames[index];
-    if (name.isEmpty() && index >= 0 && index < quorvastine::ParamIndex::count)
-        name = juce::String(quorvastine::parameterTable[(size_t)index].name).toUpperCase();
-    auto before = std::move(gestureBefore);
-    gestureBefore = nullptr;
-    record(name, std::move(before), capture());
+    if (endedGestures.empty())
+        return;
+    cancelPendingUpdate();
+    const auto ended = std::move(endedGestures);
+    endedGestures.clear();
+
+    // The states before and after each gesture are the state now with the parameters at the values
+    // they had then: a gesture changes nothing else.
+    const auto tree = processor.createStateTree(false);
+    const auto values = currentValues();
+    for (const auto& gesture : ended)
+    {
+        const auto index = gesture.parameter;
+        auto name = gestureNames[index];
+        if (name.isEmpty() && index >= 0 && index < quorvastine::ParamIndex::count)
+            name = juce::String(quorvastine::parameterTable[(size_t)index].name).toUpperCase();
+        record(name, makeState(treeWithValues(tree, values, gesture.startValues), gesture.startValues),
+               makeState(treeWithValues(tree, values, gesture.endValues), gesture.endValues));
+    }
+    lastTree = tree;
+    lastValues = values;
+}
+
+juce::ValueTree UndoHistory::treeWithValues(const juce::ValueTree& now, const Values& valuesNow,
+                                            const Values& values) const
+{
+    auto tree = now.createCopy();
+    const auto& parameters = processor.getParameters();
+    for (int i = 0; i < parameters.size() && i < maxParameters; ++i)
+    {
+        const auto value = values[(size_t)i];
+        if (value == valuesNow[(size_t)i])
+            continue;
+        // The text of the last state taken if the parameter was at this value then (a control may
+        // have written a value there that the parameter rounds), else the value as the framework
+        // writes it.
+        const auto id = processor.parameterIds[i];
+        juce::var text = (double)processor.parameters.getParameter(id)->convertFrom0to1(value);
+        if (lastTree.isValid() && lastValues[(size_t)i] == value)
+        {
+            const auto known = lastTree.getChildWithProperty("id", id);
+            if (known.hasProperty("value"))
+                text = known["value"];
+        }
+        auto child = tree.getChildWithProperty("id", id);
+        if (child.isValid())
+            child.setProperty("value", text, nullptr);
+    }
+    return tree;
 }
 
 void UndoHistory::parameterGestureChanged(int parameterIndex, bool gestureIsStarting)
 {
-    // Gestures come from the window, on the message thread. Inside an action or while a step is being
-    // undone, they are part of what is under way.
-    if (applying || transactionDepth > 0 || parameterIndex < 0 ||
-        parameterIndex >= (int)openGestures.size() || !onMessageThreadOrWithout())
+    // Called with the parameter's listener lock held: nothing here takes another lock or builds a
+    // state. Gestures come from the window, on the message thread; inside an action or while a step
+    // is being given back they are part of what is under way.
+    if (applying || transactionDepth > 0 || parameterIndex < 0 || parameterIndex >= maxParameters ||
+        !onMessageThreadOrWithout())
         return;
 
     const auto bit = (size_t)parameterIndex;
@@ -280,7 +367,7 @@ void UndoHistory::parameterGestureChanged(int parameterIndex, bool gestureIsStar
         if (openGestures.none())
         {
             gestureParameter = parameterIndex;
-            gestureBefore = capture();
+            gestureStartValues = currentValues();
         }
         openGestures.set(bit);
     }
@@ -288,6 +375,9 @@ void UndoHistory::parameterGestureChanged(int parameterIndex, bool gestureIsStar
     {
         openGestures.reset(bit);
         if (openGestures.none())
-            finishGesture();
+        {
+            endedGestures.push_back({gestureParameter, gestureStartValues, currentValues()});
+            triggerAsyncUpdate();
+        }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <bitset>
 #include <memory>
 #include <vector>
@@ -24,7 +25,13 @@ class QuorvastineAudioProcessor;
 // The states are kept compressed, a tuning once for all the steps that share it. The history holds at
 // most maxSteps steps and maxBytes bytes, dropping the oldest steps first. Message thread only; the
 // audio thread never sees it.
-class UndoHistory : private juce::AudioProcessorParameter::Listener
+//
+// A parameter tells its listeners about a gesture while it holds its listener lock, which the audio
+// thread takes for host automation and a host's state restore takes after the parameter state's own
+// lock. So a gesture's beginning only notes the parameters' values there; the states are taken, and
+// the step recorded, after the gesture has ended, from the message loop or from the next call that
+// needs the history up to date.
+class UndoHistory : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
 {
 public:
     static constexpr int maxSteps = 100;
@@ -49,10 +56,10 @@ public:
     };
 
     // Whether there is a step to undo or redo now; never while an action or a gesture is under way.
-    bool canUndo() const;
-    bool canRedo() const;
-    juce::String getUndoName() const;
-    juce::String getRedoName() const;
+    bool canUndo();
+    bool canRedo();
+    juce::String getUndoName();
+    juce::String getRedoName();
 
     // Put the state before the last step (after the next one) into effect, through the same path as a
     // host's state restore. Return false when there was nothing to do.
@@ -63,11 +70,11 @@ public:
     // parameters without one are named after the parameter.
     void setGestureNames(const juce::StringArray& namesByParameterIndex);
 
-    int getNumSteps() const { return (int)steps.size(); }
+    int getNumSteps();
     // Undoable steps: the position in the history.
-    int getNumUndoableSteps() const { return position; }
+    int getNumUndoableSteps();
     // What the kept states and tunings take, each counted once.
-    size_t getBytesUsed() const { return bytesUsed; }
+    size_t getBytesUsed();
 
     // Told, on the message thread, after every change of the history and after every undo and redo.
     struct Listener
@@ -100,7 +107,14 @@ private:
         StatePointer before, after;
     };
 
+    static constexpr int maxParameters = 64;
+    using Values = std::array<float, maxParameters>;
+
+    // A state from the tree of the parameters and partials (without the tuning) and the parameters'
+    // normalised values; the tuning and preset name are the current ones.
+    StatePointer makeState(const juce::ValueTree& tree, const Values& values);
     StatePointer capture();
+    Values currentValues() const;
     void apply(const State& state);
     void record(const juce::String& name, StatePointer before, StatePointer after);
     void trim();
@@ -108,7 +122,13 @@ private:
 
     void beginTransaction(const juce::String& name);
     void endTransaction();
-    void finishGesture();
+
+    // Records the gestures that have ended.
+    void recordEndedGestures();
+    // The tree taken now, with the parameters at other values: each as the state tree would hold it.
+    juce::ValueTree treeWithValues(const juce::ValueTree& now, const Values& valuesNow,
+                                   const Values& values) const;
+    void handleAsyncUpdate() override { recordEndedGestures(); }
 
     void parameterValueChanged(int, float) override {}
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
@@ -125,10 +145,21 @@ private:
     juce::String transactionName;
     StatePointer transactionBefore;
 
-    // The open gestures, by parameter index, and the state when the first of them began.
-    std::bitset<64> openGestures;
+    // The open gestures, by parameter index, the first one's parameter and the values when it began.
+    std::bitset<maxParameters> openGestures;
     int gestureParameter = -1;
-    StatePointer gestureBefore;
+    Values gestureStartValues{};
+    // Gestures that have ended and wait to be recorded.
+    struct EndedGesture
+    {
+        int parameter;
+        Values startValues, endValues;
+    };
+    std::vector<EndedGesture> endedGestures;
+    // The tree and values of the last state taken or given back: where a gesture's parameter began at
+    // that state's value, the step's first state takes that state's text of it.
+    juce::ValueTree lastTree;
+    Values lastValues{};
 
     bool applying = false;
     juce::StringArray gestureNames;
