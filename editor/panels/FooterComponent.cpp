@@ -142,23 +142,15 @@ std::vector<FooterComponent::ConfigEntry> FooterComponent::configEntries()
     auto& history = processor.undoHistory;
     return {
         {"RESET TO DEFAULT VALUES",
-         [this]
-         {
-             const UndoHistory::Transaction step(processor.undoHistory, "RESET TO DEFAULT VALUES");
-             processor.resetToDefaults();
-         }},
+         asStep("RESET TO DEFAULT VALUES", [this] { processor.resetToDefaults(); })},
         {"SHOW PRESETS FOLDER", [this] { processor.presetsFolder.revealToUser(); }},
         {"SHOW PREFERENCES FILE", [this] { broadcaster.sendChangeMessage(); }},
         {"Polvane Works Quorvastine version " JucePlugin_VersionString, nullptr},
         {{}, nullptr}, // a separator
         {juce::String::fromUTF8("LOAD TUNING\xe2\x80\xa6"), [this] { showTuningDialog(); }},
-        {"RESET TUNING", processor.getTuning().isEqualTemperament() ? std::function<void()>()
-                                                                    : [this]
-                                                                    {
-                                                                        const UndoHistory::Transaction step(
-                                                                            processor.undoHistory, "RESET TUNING");
-                                                                        processor.resetTuning();
-                                                                    }},
+        {"RESET TUNING", processor.getTuning().isEqualTemperament()
+                             ? std::function<void()>()
+                             : asStep("RESET TUNING", [this] { processor.resetTuning(); })},
         {"TUNING: " + processor.getTuningName(), nullptr},
         {{}, nullptr},
         {("UNDO " + history.getUndoName()).trimEnd(),
@@ -284,6 +276,15 @@ void FooterComponent::loadTuningFiles(const juce::Array<juce::File>& files)
     if (result.failed())
         showFailure("Tuning not loaded",
                     "The tuning was not loaded, the current one stays: " + result.getErrorMessage());
+}
+
+std::function<void()> FooterComponent::asStep(const juce::String& name, std::function<void()> action)
+{
+    return [this, name, action]
+    {
+        const UndoHistory::Transaction step(processor.undoHistory, name);
+        action();
+    };
 }
 
 void FooterComponent::undoHistoryChanged()

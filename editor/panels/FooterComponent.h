@@ -71,6 +71,8 @@ private:
         std::function<void()> action;
     };
     std::vector<ConfigEntry> configEntries();
+    // The action, recorded as one undo step of the given name.
+    std::function<void()> asStep(const juce::String& name, std::function<void()> action);
 
     void showPresetMenu();
     void showConfigMenu();
