@@ -1,5 +1,21 @@
 #include "MainComponent.h"
 
+#include "PluginProcessor.h"
+
+namespace
+{
+// The name of the undo step that a gesture on each parameter's control makes, in parameter index
+// order: the control's caption, with what it sets where two controls share a caption.
+juce::StringArray gestureStepNames()
+{
+    return {"OSC 1 NOTE",   "OSC 2 NOTE",  "OSC 3 NOTE",     "KEY TRACKING", "SCALE ROOT", "SCALE",
+            "OSC 1 LEVEL",  "OSC 2 LEVEL", "OSC 3 LEVEL",    "SUB",          "NOISE",      "FILTER TYPE",
+            "CUT",          "RES",         "DRIVE",          "TIME",         "FEED",       "DELAY DAMPING",
+            "DELAY MIX",    "SIZE",        "REVERB DAMPING", "REVERB MIX",   "AMP",        "HARMONICS",
+            "OSC 2 DETUNE", "OSC 3 DETUNE"};
+}
+} // namespace
+
 MainComponent::MainComponent(QuorvastineAudioProcessor& processor)
     : notes(processor)
     , mixer(processor)
@@ -15,6 +31,7 @@ MainComponent::MainComponent(QuorvastineAudioProcessor& processor)
                                                                &master, &randomizer, &visualizer, &footer})
         addAndMakeVisible(panel);
     showValueBubbles(*this);
+    processor.undoHistory.setGestureNames(gestureStepNames());
     startTimer(timerIntervalMs);
 }
 

@@ -68,6 +68,9 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
     mainComponent.footer.broadcaster.addChangeListener(this);
 
     restoreStoredSize();
+
+    // A click anywhere in the window gives it the keyboard, for the undo and redo keys.
+    setWantsKeyboardFocus(true);
 }
 
 QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
@@ -128,6 +131,23 @@ void QuorvastineAudioProcessorEditor::resized()
     resizer.setVisible(peer == nullptr || !(peer->isFullScreen() || peer->isKioskMode()));
 }
 
+bool QuorvastineAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    if (key == juce::KeyPress('z', command, 0))
+    {
+        audioProcessor.undoHistory.undo();
+        return true;
+    }
+    if (key == juce::KeyPress('z', command | shift, 0) || key == juce::KeyPress('y', command, 0))
+    {
+        audioProcessor.undoHistory.redo();
+        return true;
+    }
+    return false;
+}
+
 void QuorvastineAudioProcessorEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     // The footer asks for the preferences file to be shown.
@@ -158,11 +178,14 @@ void QuorvastineAudioProcessorEditor::focusFirstControlOnce()
 {
     if (closing || initialFocusGiven || !isShowing())
         return;
-    if (!hasKeyboardFocus(true))
+    // The editor itself takes the focus when the window is activated (so that the undo keys reach
+    // it); the first control takes it from there.
+    const auto controlHasFocus = [this] { return hasKeyboardFocus(true) && !hasKeyboardFocus(false); };
+    if (!controlHasFocus())
         keyboardAccess.focusFirstControl();
     // The window system may hand the new window the focus a moment later; until it does, or the
     // user has put the focus somewhere in the window, ask again for a short while.
-    initialFocusGiven = hasKeyboardFocus(true) || ++initialFocusAttempts >= 20;
+    initialFocusGiven = controlHasFocus() || ++initialFocusAttempts >= 20;
     if (!initialFocusGiven)
         juce::Timer::callAfterDelay(50,
                                     [safe = SafePointer<QuorvastineAudioProcessorEditor>(this)]

@@ -23,6 +23,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    // Ctrl+Z (Cmd+Z on macOS) undoes, Ctrl+Shift+Z and Ctrl+Y redo.
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // Tab and Shift+Tab follow the window's control table; focus starts on the notes panel's first
     // control when the window comes on screen.

@@ -2,6 +2,7 @@
 
 #include "FactoryBank.h"
 #include "Parameters.h"
+#include "UndoHistory.h"
 
 #include "ScaleQuantizer.h"
 #include "TuningExchange.h"
@@ -54,6 +55,15 @@ public:
     // The host chunk: the parameter state and every partial's character.
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // The tree that the host chunk holds: the parameter state, the partials and, when asked for and
+    // not 12-TET, the tuning.
+    juce::ValueTree createStateTree(bool withTuning);
+    // Puts a state of the undo history into effect as a host restore does, with the parameters'
+    // normalised values and the preset name that went with it, so that the next host chunk is the one
+    // the tree came from. Message thread.
+    void restoreHistoryState(juce::ValueTree tree, const std::vector<float>& normalisedValues,
+                             const juce::String& presetName);
 
     // Appends "modulations_0".."modulations_2", one child per voice.
     void appendModulationState(juce::ValueTree& tree);
@@ -124,6 +134,10 @@ public:
     juce::String currentFactoryPreset;
 
     ScaleQuantizer scales;
+
+    // Undo and redo of the changes made in the window; lives as long as the processor, so it survives
+    // the window, and is not part of the saved state.
+    UndoHistory undoHistory{*this};
 
 private:
     static BusesProperties busesForThisFormat();

@@ -92,11 +92,17 @@ using namespace quorvastine;
 
 void QuorvastineAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    if (const auto xml = createStateTree(true).createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+juce::ValueTree QuorvastineAudioProcessor::createStateTree(bool withTuning)
+{
     auto state = parameters.copyState();
     appendModulationState(state);
-    appendTuningState(state);
-    if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    if (withTuning)
+        appendTuningState(state);
+    return state;
 }
 
 void QuorvastineAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -107,6 +113,38 @@ void QuorvastineAudioProcessor::setStateInformation(const void* data, int sizeIn
         restoreState(tree);
         announceParameterValues();
     }
+}
+
+void QuorvastineAudioProcessor::restoreHistoryState(juce::ValueTree tree,
+                                                    const std::vector<float>& normalisedValues,
+                                                    const juce::String& presetName)
+{
+    // The values as the tree holds them; restoreState makes the tree itself the live state.
+    std::vector<std::pair<juce::String, juce::var>> treeValues;
+    for (const auto& child : tree)
+        if (child.hasType("PARAM"))
+            treeValues.emplace_back(child["id"].toString(), child["value"]);
+
+    restoreState(tree);
+
+    // Each parameter exactly where it was: a value's way through the tree and back may round it.
+    const auto& all = getParameters();
+    for (size_t i = 0; i < normalisedValues.size() && i < (size_t)all.size(); ++i)
+        if (all[(int)i]->getValue() != normalisedValues[i])
+            all[(int)i]->setValueNotifyingHost(normalisedValues[i]);
+
+    // And the tree exactly as it was. A control may write a value into the tree that its parameter
+    // rounds (a note of 7.4 is note 7); the tree keeps that value until the parameter changes, and so
+    // does the host chunk. Written after the parameters' own values have gone to the tree (copyState
+    // does that), they stay.
+    parameters.copyState();
+    for (auto child : parameters.state)
+        for (const auto& [id, value] : treeValues)
+            if (child.hasType("PARAM") && child["id"].toString() == id && !value.isVoid())
+                child.setProperty("value", value, nullptr);
+
+    announceParameterValues();
+    currentPresetName = presetName;
 }
 
 void QuorvastineAudioProcessor::appendModulationState(juce::ValueTree& tree)

@@ -263,7 +263,10 @@ TEST_F(FooterTest, ConfigurationMenuResetsRevealsAndShowsTheVersion)
                                      {0, "", true, false},
                                      {6, juce::String::fromUTF8("LOAD TUNING\xe2\x80\xa6"), true, false},
                                      {7, "RESET TUNING", false, false},
-                                     {8, "TUNING: 12-TET", false, false}}));
+                                     {8, "TUNING: 12-TET", false, false},
+                                     {0, "", true, false},
+                                     {10, "UNDO", false, false},
+                                     {11, "REDO", false, false}}));
 
     // RESET sets the defaults and keeps the name on the button.
     processor.currentPresetName = "Dark";
@@ -309,7 +312,7 @@ TEST_F(FooterTest, ConfigurationMenuLoadsResetsAndNamesTheTuning)
     EXPECT_EQ(processor.getTuningName(), "just + a432");
     EXPECT_EQ(f.getSaveFailureMessage(), nullptr);
     auto lines = linesOf(f.createConfigMenu());
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[6], (MenuLine{7, "RESET TUNING", true, false}));
     EXPECT_EQ(lines[7], (MenuLine{8, "TUNING: just + a432", false, false}));
 

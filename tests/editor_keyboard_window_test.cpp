@@ -233,8 +233,15 @@ TEST_F(KeyboardWindow, TheFocusRingShowsInTheAccentAtBothWindowSizes)
         {
             control->grabKeyboardFocus();
             ASSERT_TRUE(runMessageLoopUntil([c = control] { return c->hasKeyboardFocus(false); }));
-            runMessageLoop(30); // the ring follows the focus asynchronously
-            const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+            // The ring follows the focus asynchronously: wait for it to appear, then look at every control.
+            const auto area = main.getLocalArea(control, control->getLocalBounds());
+            juce::Image image;
+            runMessageLoopUntil(
+                [&]
+                {
+                    image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+                    return ringLeftOf(image, area, scale);
+                });
             for (const auto& other : controls)
                 EXPECT_EQ(ringLeftOf(image, main.getLocalArea(other.control, other.control->getLocalBounds()),
                                      scale),
@@ -250,11 +257,17 @@ TEST_F(KeyboardWindow, TheFocusRingShowsInTheAccentAtBothWindowSizes)
 TEST_F(KeyboardWindow, AClickHidesTheRingAndTheNextKeyBringsItBack)
 {
     auto& bar = main.mixer.getBar(1);
-    const auto snapshotShowsRing = [&](juce::Component& control)
+    // The ring follows the focus asynchronously: a ring that should show is waited for, one that
+    // should not is looked for after a while.
+    const auto snapshotShowsRing = [&](juce::Component& control, bool waitForIt = false)
     {
         runMessageLoop(30);
-        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-        return ringLeftOf(image, main.getLocalArea(&control, control.getLocalBounds()), 1.0f);
+        const auto shows = [&]
+        {
+            const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+            return ringLeftOf(image, main.getLocalArea(&control, control.getLocalBounds()), 1.0f);
+        };
+        return waitForIt ? runMessageLoopUntil(shows) : shows();
     };
 
     // A click on the bar gives it the focus without a ring.
@@ -272,9 +285,9 @@ TEST_F(KeyboardWindow, AClickHidesTheRingAndTheNextKeyBringsItBack)
 
     // An arrow on it shows the ring again; so does Tab on the next control.
     press(juce::KeyPress::rightKey);
-    EXPECT_TRUE(snapshotShowsRing(bar));
+    EXPECT_TRUE(snapshotShowsRing(bar, true));
     press(juce::KeyPress::tabKey);
     ASSERT_TRUE(main.mixer.getBar(2).hasKeyboardFocus(false));
-    EXPECT_TRUE(snapshotShowsRing(main.mixer.getBar(2)));
+    EXPECT_TRUE(snapshotShowsRing(main.mixer.getBar(2), true));
     EXPECT_FALSE(snapshotShowsRing(bar));
 }

@@ -1,6 +1,7 @@
 // The plug-in's own editor in a real window (needs a display: runs under Xvfb): opening and closing
-// it again and again while the audio thread renders leaves nothing behind, and dragging its corner
-// resizer in any direction keeps its proportions and never collapses it.
+// it again and again while the audio thread renders leaves nothing behind, dragging its corner
+// resizer in any direction keeps its proportions and never collapses it, and the mouse and keys
+// reach the undo history through the window.
 #include "EditorTestSupport.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -191,4 +192,49 @@ TEST(EditorWindow, TheSizeMenuOffersOnlySizesThatFitTheScreen)
                 ++sizes;
             }
     EXPECT_EQ(sizes, 5);
+}
+
+TEST(EditorWindow, AMouseDragIsAStepThatTheKeysUndoAndRedo)
+{
+    makeWindowManagerAtoms();
+    TemporaryHome home;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    QuorvastineAudioProcessor processor;
+    auto editor = std::make_unique<QuorvastineAudioProcessorEditor>(processor);
+    editor->setVisible(true);
+    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    editor->setSize(1350, 1050);
+    ASSERT_TRUE(runMessageLoopUntil([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+    auto* peer = editor->getPeer();
+
+    // A drag along CUT, through the window as the mouse makes it.
+    auto& cut = editor->getMainComponent().filter.cutSlider;
+    auto& parameter = *processor.parameters.getParameter("filter_cut");
+    const auto before = parameter.getValue();
+    auto time = juce::Time::getMillisecondCounter();
+    const auto mouse = [&](float proportion, juce::ModifierKeys mods)
+    {
+        const auto at = editor->getLocalPoint(
+            &cut, juce::Point<float>(cut.getWidth() * proportion, cut.getHeight() * 0.5f));
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, time += 100);
+    };
+    const auto left = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+    mouse(0.2f, {});
+    mouse(0.2f, left);
+    mouse(0.5f, left);
+    mouse(0.8f, left);
+    mouse(0.8f, {});
+    runMessageLoop(20);
+    const auto after = parameter.getValue();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(processor.undoHistory.getUndoName(), "CUT");
+
+    const auto command = juce::ModifierKeys::commandModifier;
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress('z', command, 0)));
+    EXPECT_EQ(parameter.getValue(), before);
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress('y', command, 0)));
+    EXPECT_EQ(parameter.getValue(), after);
+    editor.reset();
 }

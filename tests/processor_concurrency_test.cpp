@@ -139,3 +139,69 @@ TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
     state.join();
     EXPECT_TRUE(audio.finish());
 }
+
+TEST_F(StateFixture, UndoAndRedoRunBesideTheAudioAndTheHostsStateCalls)
+{
+    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
+    processor.prepareToPlay(48000.0, 256);
+
+    Tuning just;
+    ASSERT_TRUE(Tuning::fromText("ji.scl",
+                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
+                                 {}, {}, just)
+                    .wasOk());
+    auto& history = processor.undoHistory;
+    juce::Random random(3);
+    for (int i = 0; i < 10; ++i)
+    {
+        const UndoHistory::Transaction step(history, "STEP");
+        setParameter(processor, "filter_cut", 100.0f + 1000.0f * (float)i);
+        setParameter(processor, "note_0", 30.0f + (float)i);
+        processor.randomizeHarmonics();
+        if (i % 2 == 0)
+            processor.setTuning(just);
+        else
+            processor.resetTuning();
+    }
+
+    AudioThread audio(processor);
+
+    // This thread is the message thread: it undoes and redoes, and records new steps of both kinds,
+    // while the host's state thread saves and restores.
+    std::thread state(
+        [&]
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                juce::MemoryBlock block;
+                processor.getStateInformation(block);
+                processor.setStateInformation(block.getData(), (int)block.getSize());
+            }
+        });
+    for (int round = 0; round < 3; ++round)
+    {
+        while (history.undo())
+        {
+        }
+        while (history.redo())
+        {
+        }
+        {
+            const UndoHistory::Transaction step(history, "STEP");
+            setParameter(processor, "drive", 24.0f * random.nextFloat());
+        }
+        // A control's gesture, as a drag makes it, while the host restores states.
+        for (int i = 0; i < 5; ++i)
+        {
+            auto* cut = processor.parameters.getParameter("filter_cut");
+            cut->beginChangeGesture();
+            cut->setValueNotifyingHost(random.nextFloat());
+            cut->endChangeGesture();
+            history.getNumSteps();
+        }
+    }
+
+    state.join();
+    EXPECT_TRUE(audio.finish());
+    EXPECT_GE(history.getNumSteps(), 11);
+}

@@ -469,3 +469,66 @@ TEST(ProcessorRealtime, TakingUpNewTuningsAllocatesNothing)
     p.processBlock(buffer, midi);
     EXPECT_EQ(p.engines[0]->getPartial(0).getFrequency(), 432.0f);
 }
+
+TEST(ProcessorRealtime, UndoAndRedoAllocateNothingOnTheAudioThread)
+{
+#if defined(QUORVASTINE_SANITIZED)
+    GTEST_SKIP() << "the sanitizer owns the allocation functions";
+#endif
+    // Steps of every kind (parameters, partials, a tuning) undone and redone on this thread while
+    // another renders: the audio thread takes each state without allocating.
+    Tuning just;
+    ASSERT_TRUE(Tuning::fromText("ji.scl",
+                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
+                                 {}, {}, just)
+                    .wasOk());
+
+    QuorvastineAudioProcessor p;
+    prepare(p, 48000.0, 256);
+    auto& history = p.undoHistory;
+    juce::Random random(5);
+    for (int i = 0; i < 12; ++i)
+    {
+        const UndoHistory::Transaction step(history, "STEP");
+        for (auto* parameter : p.getParameters())
+            if (random.nextInt(3) == 0)
+                parameter->setValueNotifyingHost(random.nextFloat());
+        p.randomizeHarmonics();
+        if (i % 4 == 1)
+            p.setTuning(just);
+        else if (i % 4 == 3)
+            p.resetTuning();
+    }
+    ASSERT_EQ(history.getNumSteps(), 12);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> allocations{0}, blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                allocationsWhileCounting = 0;
+                countingThisThread = true;
+                p.processBlock(buffer, midi);
+                countingThisThread = false;
+                allocations += allocationsWhileCounting.load();
+                ++blocks;
+            }
+        });
+
+    for (int round = 0; round < 4; ++round)
+        for (const auto back : {true, false})
+            while (back ? history.undo() : history.redo())
+            {
+                const auto seen = blocks.load();
+                while (blocks.load() < seen + 2)
+                    std::this_thread::yield();
+            }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(blocks.load(), 12 * 8);
+}

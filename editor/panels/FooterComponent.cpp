@@ -43,10 +43,13 @@ FooterComponent::FooterComponent(QuorvastineAudioProcessor& processorToUse)
     }
     addAndMakeVisible(configButton);
     configButton.onClick = [this] { showConfigMenu(); };
+
+    processor.undoHistory.addListener(this);
 }
 
 FooterComponent::~FooterComponent()
 {
+    processor.undoHistory.removeListener(this);
     // A menu stays open until it is used or dismissed, even when the window it came from closes.
     if (menusOpen > 0)
         juce::PopupMenu::dismissAllActiveMenus();
@@ -107,7 +110,10 @@ void FooterComponent::refreshPresetList()
 void FooterComponent::loadPresetEntry(const PresetMenu::Entry* entry)
 {
     if (entry != nullptr)
+    {
+        const UndoHistory::Transaction step(processor.undoHistory, "LOAD PRESET " + entry->getName());
         presetMenu.load(*entry);
+    }
     presetButton.setButtonText(processor.currentPresetName);
 }
 
@@ -123,16 +129,24 @@ juce::PopupMenu FooterComponent::createPresetMenu() const
 
 std::vector<FooterComponent::ConfigEntry> FooterComponent::configEntries()
 {
+    auto& history = processor.undoHistory;
     return {
-        {"RESET TO DEFAULT VALUES", [this] { processor.resetToDefaults(); }},
+        {"RESET TO DEFAULT VALUES",
+         asStep("RESET TO DEFAULT VALUES", [this] { processor.resetToDefaults(); })},
         {"SHOW PRESETS FOLDER", [this] { processor.presetsFolder.revealToUser(); }},
         {"SHOW PREFERENCES FILE", [this] { broadcaster.sendChangeMessage(); }},
         {"Polvane Works Quorvastine version " JucePlugin_VersionString, nullptr},
         {{}, nullptr}, // a separator
         {juce::String::fromUTF8("LOAD TUNING\xe2\x80\xa6"), [this] { showTuningDialog(); }},
-        {"RESET TUNING", processor.getTuning().isEqualTemperament() ? std::function<void()>()
-                                                                    : [this] { processor.resetTuning(); }},
+        {"RESET TUNING", processor.getTuning().isEqualTemperament()
+                             ? std::function<void()>()
+                             : asStep("RESET TUNING", [this] { processor.resetTuning(); })},
         {"TUNING: " + processor.getTuningName(), nullptr},
+        {{}, nullptr},
+        {("UNDO " + history.getUndoName()).trimEnd(),
+         history.canUndo() ? [this] { processor.undoHistory.undo(); } : std::function<void()>()},
+        {("REDO " + history.getRedoName()).trimEnd(),
+         history.canRedo() ? [this] { processor.undoHistory.redo(); } : std::function<void()>()},
     };
 }
 
@@ -292,10 +306,26 @@ void FooterComponent::loadTuningFiles(const juce::Array<juce::File>& files)
 {
     if (!files.isEmpty())
         tuningFolder = files.getFirst().getParentDirectory();
+    UndoHistory::Transaction step(processor.undoHistory, "LOAD TUNING");
     const auto result = processor.loadTuningFiles(files);
+    step.setName("LOAD TUNING " + processor.getTuningName());
     if (result.failed())
         showFailure("Tuning not loaded",
                     "The tuning was not loaded, the current one stays: " + result.getErrorMessage());
+}
+
+std::function<void()> FooterComponent::asStep(const juce::String& name, std::function<void()> action)
+{
+    return [this, name, action]
+    {
+        const UndoHistory::Transaction step(processor.undoHistory, name);
+        action();
+    };
+}
+
+void FooterComponent::undoHistoryChanged()
+{
+    presetButton.setButtonText(processor.currentPresetName);
 }
 
 void FooterComponent::showSaveFailure(const juce::File& file)

@@ -3,6 +3,7 @@
 #include "ColourPalette.h"
 #include "PanelParts.h"
 #include "PresetMenu.h"
+#include "UndoHistory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +17,7 @@ class QuorvastineAudioProcessor;
 // button, the preset menu behind the name, the configuration menu behind the gear, and the logos.
 // Menus, the save dialog and messages run asynchronously; each of them belongs to the footer and
 // goes with it, and nothing calls back into a footer that no longer exists.
-class FooterComponent : public juce::Component
+class FooterComponent : public juce::Component, private UndoHistory::Listener
 {
 public:
     explicit FooterComponent(QuorvastineAudioProcessor& processor);
@@ -90,6 +91,8 @@ private:
         std::function<void()> action;
     };
     std::vector<ConfigEntry> configEntries();
+    // The action, recorded as one undo step of the given name.
+    std::function<void()> asStep(const juce::String& name, std::function<void()> action);
 
     void showPresetMenu();
     void showConfigMenu();
@@ -100,6 +103,8 @@ private:
     void showSaveFailure(const juce::File& file);
     void showTuningDialog();
     void showFailure(const juce::String& title, const juce::String& message);
+    // An undo or redo gives back the preset name with the sound.
+    void undoHistoryChanged() override;
 
     QuorvastineAudioProcessor& processor;
     juce::SharedResourcePointer<ColourPalette> palette;

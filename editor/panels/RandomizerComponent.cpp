@@ -60,12 +60,14 @@ void RandomizerComponent::setProportion(const char* parameterId, float proportio
 
 void RandomizerComponent::randomizeNotes()
 {
+    const UndoHistory::Transaction step(processor->undoHistory, "RANDOMISE NOTES");
     for (const auto* id : {"note_0", "note_1", "note_2", "detune_1", "detune_2"})
         setProportion(id, random.nextFloat());
 }
 
 void RandomizerComponent::randomizeMixer()
 {
+    const UndoHistory::Transaction step(processor->undoHistory, "RANDOMISE MIXER");
     // Voices stay within their loudest half, the sub and the noise below it.
     for (const auto* id : {"level_0", "level_1", "level_2"})
         setProportion(id, 0.5f + 0.5f * random.nextFloat());
@@ -75,6 +77,7 @@ void RandomizerComponent::randomizeMixer()
 
 void RandomizerComponent::randomizeFilter()
 {
+    const UndoHistory::Transaction step(processor->undoHistory, "RANDOMISE FILTER");
     // A low-pass filter seven times in ten.
     setProportion("filter_type", random.nextFloat() > 0.7f ? 1.0f : 0.0f);
     setProportion("filter_cut", random.nextFloat());
@@ -83,13 +86,18 @@ void RandomizerComponent::randomizeFilter()
 
 void RandomizerComponent::randomizeHarmonics()
 {
+    const UndoHistory::Transaction step(processor->undoHistory, "RANDOMISE HARMONICS");
     processor->randomizeHarmonics();
 }
 
 void RandomizerComponent::randomizeEverything()
 {
+    // One step from here until the posted clicks have run: the step closes when the message posted
+    // after them has been delivered, or dropped with the message loop.
+    auto step = std::make_shared<UndoHistory::Transaction>(processor->undoHistory, "RANDOMISE EVERYTHING");
     randomizeHarmonics();
     notesButton.triggerClick();
     mixerButton.triggerClick();
     filterButton.triggerClick();
+    juce::MessageManager::callAsync([step] {});
 }

@@ -31,7 +31,8 @@ public:
     void randomizeFilter();
     void randomizeHarmonics();
     // The partials at once, then the notes, mixer and filter buttons are clicked in turn (the
-    // clicks are posted, so their changes follow a moment later and each button flashes).
+    // clicks are posted, so their changes follow a moment later and each button flashes). All of it
+    // is one undo step.
     void randomizeEverything();
 
     ModuleHeaderBar header{"RANDOMIZER"};
