@@ -4,6 +4,8 @@
 #include "StateFormat.h"
 #include "XmlReader.h"
 
+#include "BoundedFileReader.h"
+
 namespace quorvastine
 {
 
@@ -45,13 +47,13 @@ using namespace quorvastine;
 
 void QuorvastineAudioProcessor::loadPreset(const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return;
-    // Far larger than any preset: not read at all.
-    if (file.getSize() > (juce::int64)XmlReadLimits().maxBytes)
+    // Only a regular file, and no more of it than the XML reader would take: a folder, a device or
+    // a named pipe in the presets folder must not hang or flood the window.
+    juce::MemoryBlock data;
+    if (readBoundedFile(file, XmlReadLimits().maxBytes, data).failed())
         return;
 
-    auto tree = parseStateXml(file.loadFileAsString(), false);
+    auto tree = parseStateXml(juce::String::createStringFromData(data.getData(), (int)data.getSize()), false);
     if (!tree.isValid())
         return;
 
