@@ -212,6 +212,68 @@ juce::String findBrokenInvariant(QuorvastineAudioProcessor& processor)
     return {};
 }
 
+namespace
+{
+// The XML text of the tuning element, as written.
+juce::String tuningElementText(const juce::String& stateText)
+{
+    const auto start = stateText.indexOf("<TUNING ");
+    // A ">" inside an attribute is always written as "&gt;", so the first "/>" closes the element.
+    return start < 0 ? juce::String() : stateText.substring(start, stateText.indexOf(start, "/>") + 2);
+}
+
+// Why a state that was written and loaded again differs from the one written, or empty. Parameter
+// values may move by a float step on the way (the framework takes a parameter's value through its
+// 0..1 range when it changes); everything else must be the same, and the tuning element the same
+// to the byte.
+juce::String compareStates(const juce::MemoryBlock& written, const juce::MemoryBlock& reloaded,
+                           const char* how)
+{
+    if (written == reloaded)
+        return {};
+    const auto writtenText = unwrapStateChunk(written.getData(), (int)written.getSize());
+    const auto reloadedText = unwrapStateChunk(reloaded.getData(), (int)reloaded.getSize());
+    const auto differs = [&](const juce::String& what)
+    {
+        return juce::String("after a ") + how + " round trip, " + what + ":\n" +
+               writtenText.substring(0, 20000) + "\n---\n" + reloadedText.substring(0, 20000);
+    };
+    if (tuningElementText(writtenText) != tuningElementText(reloadedText))
+        return differs("the tuning element differs");
+
+    const auto a = parseStateXml(writtenText), b = parseStateXml(reloadedText);
+    if (!a.isValid() || !b.isValid() || a.getNumChildren() != b.getNumChildren() ||
+        a.getNumProperties() != b.getNumProperties())
+        return differs("the elements differ");
+    for (int i = 0; i < a.getNumChildren(); ++i)
+    {
+        const auto x = a.getChild(i), y = b.getChild(i);
+        if (x.getType() != y.getType() || x.getNumProperties() != y.getNumProperties() ||
+            ((x.getNumChildren() != 0 || y.getNumChildren() != 0) && !x.isEquivalentTo(y)))
+            return differs("element " + juce::String(i) + " differs");
+        const auto index = x.hasType("PARAM") ? fuzzProcessor().parameterIds.indexOf(x["id"].toString()) : -1;
+        for (int k = 0; k < x.getNumProperties(); ++k)
+        {
+            const auto name = x.getPropertyName(k);
+            if (!y.hasProperty(name))
+                return differs(x.getType() + " lost " + name);
+            double u = 0.0, v = 0.0;
+            if (index >= 0 && name == juce::Identifier("value") && parseStateNumber(x[name], u) &&
+                parseStateNumber(y[name], v))
+            {
+                const auto& info = parameterTable[(size_t)index];
+                if (std::abs(u - v) > (info.end - info.start) * 1.0e-6)
+                    return differs(x["id"].toString() + " moved from " + x[name].toString() + " to " +
+                                   y[name].toString());
+            }
+            else if (x[name].toString() != y[name].toString())
+                return differs(x.getType() + " " + name + " differs");
+        }
+    }
+    return {};
+}
+} // namespace
+
 juce::String findBrokenRoundTrip(QuorvastineAudioProcessor& processor)
 {
     auto& c = context();
@@ -221,15 +283,14 @@ juce::String findBrokenRoundTrip(QuorvastineAudioProcessor& processor)
     if (!parseStateXml(text).isValid())
         return "the state the processor wrote does not load again";
     mirror.setStateInformation(chunk.getData(), (int)chunk.getSize());
-    if (stateOf(mirror) != chunk)
-        return "the state the processor wrote loads into another state:\n" + text + "\n---\n" +
-               unwrapStateChunk(stateOf(mirror).getData(), (int)stateOf(mirror).getSize());
+    if (const auto broken = compareStates(chunk, stateOf(mirror), "host state"); broken.isNotEmpty())
+        return broken;
     if (!sameTuning(mirror.getTuning(), processor.getTuning()))
         return "the tuning differs after a host state round trip";
 
-    // The preset file, loaded into a processor that has something else.
+    // The preset file, loaded into a processor that has another tuning and other partials.
     mirror.resetTuning();
-    mirror.resetToDefaults();
+    mirror.randomizeHarmonics();
     const auto presetName = processor.currentPresetName;
     const auto saved = processor.savePreset(c.roundTripFile);
     processor.currentPresetName = presetName;
@@ -241,8 +302,8 @@ juce::String findBrokenRoundTrip(QuorvastineAudioProcessor& processor)
              .isValid())
         return "the preset file the processor wrote does not load again";
     mirror.loadPreset(c.roundTripFile);
-    if (stateOf(mirror) != chunk)
-        return "the preset file the processor wrote loads into another state";
+    if (const auto broken = compareStates(chunk, stateOf(mirror), "preset file"); broken.isNotEmpty())
+        return broken;
     if (!sameTuning(mirror.getTuning(), processor.getTuning()))
         return "the tuning differs after a preset round trip";
     return {};

@@ -32,8 +32,9 @@ juce::Result feedTuning(const std::uint8_t* data, std::size_t size);
 juce::String findBrokenInvariant(QuorvastineAudioProcessor& processor);
 
 // Empty when the state the processor writes now loads again, as a host chunk and as a preset file,
-// into a second processor, which then writes exactly the same bytes (the tuning included);
-// otherwise what went wrong. The processor's preset name stays as it was.
+// into a second processor, which then writes the same state: the tuning element the same to the
+// byte, everything else the same but for parameter values moved by a float step; otherwise what
+// went wrong. The processor's preset name stays as it was.
 juce::String findBrokenRoundTrip(QuorvastineAudioProcessor& processor);
 
 // Empty when the outcome of loading tuning files is sound: an accepted tuning has every note finite
