@@ -100,6 +100,8 @@ struct FuzzContext
     // Where the round trips load what the processor wrote.
     std::unique_ptr<QuorvastineAudioProcessor> mirror;
     juce::File presetFile, roundTripFile, scaleFile, mappingFile, fixedScaleFile;
+    // The last state that went round and came back.
+    juce::MemoryBlock lastRoundTrip;
 };
 
 FuzzContext& context()
@@ -279,6 +281,9 @@ juce::String findBrokenRoundTrip(QuorvastineAudioProcessor& processor)
     auto& c = context();
     auto& mirror = *c.mirror;
     const auto chunk = stateOf(processor);
+    // Most inputs are refused and leave the state as it was: the same state need not go round again.
+    if (chunk == c.lastRoundTrip)
+        return {};
     const auto text = unwrapStateChunk(chunk.getData(), (int)chunk.getSize());
     if (!parseStateXml(text).isValid())
         return "the state the processor wrote does not load again";
@@ -306,6 +311,7 @@ juce::String findBrokenRoundTrip(QuorvastineAudioProcessor& processor)
         return broken;
     if (!sameTuning(mirror.getTuning(), processor.getTuning()))
         return "the tuning differs after a preset round trip";
+    c.lastRoundTrip = chunk;
     return {};
 }
 
