@@ -69,8 +69,9 @@ QuorvastineAudioProcessorEditor::QuorvastineAudioProcessorEditor(QuorvastineAudi
 
     restoreStoredSize();
 
-    // A click anywhere in the window gives it the keyboard, for the undo and redo keys.
-    setWantsKeyboardFocus(true);
+    // The editor itself never holds the focus: the controls do (the first one from the start, and a
+    // clicked one after that), and the undo and redo keys come up to the editor from them. An editor
+    // that wanted the focus would take it from the control whenever the window is activated.
 }
 
 QuorvastineAudioProcessorEditor::~QuorvastineAudioProcessorEditor()
@@ -178,8 +179,6 @@ void QuorvastineAudioProcessorEditor::focusFirstControlOnce()
 {
     if (closing || initialFocusGiven || !isShowing())
         return;
-    // The editor itself takes the focus when the window is activated (so that the undo keys reach
-    // it); the first control takes it from there.
     const auto controlHasFocus = [this] { return hasKeyboardFocus(true) && !hasKeyboardFocus(false); };
     if (!controlHasFocus())
         keyboardAccess.focusFirstControl();

@@ -1,9 +1,12 @@
 #include "Tuning.h"
 
-#include <cerrno>
+#include "BoundedFileReader.h"
+
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace
 {
@@ -61,18 +64,28 @@ bool parseInt(const juce::String& token, int minimum, int maximum, int& value)
     return value >= minimum && value <= maximum;
 }
 
+// Digits and at most one dot, read the same way whatever the process's locale (strtod would
+// expect a comma in a host running under a German or French locale).
+bool parseUnsignedDecimal(const juce::String& body, double& value)
+{
+    const auto text = body.toStdString();
+    const auto* end = text.data() + text.size();
+    const auto [next, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return error == std::errc() && next == end && std::isfinite(value);
+}
+
 // A decimal number without exponent: optional sign, digits and at most one dot.
 bool parseDecimal(const juce::String& token, double& value)
 {
-    const auto body = token.startsWithChar('-') || token.startsWithChar('+') ? token.substring(1) : token;
+    const auto negative = token.startsWithChar('-');
+    const auto body = negative || token.startsWithChar('+') ? token.substring(1) : token;
     if (body.isEmpty() || !body.containsOnly("0123456789.") || !body.containsAnyOf("0123456789") ||
         body.indexOfChar('.') != body.lastIndexOfChar('.') || body.length() > 40)
         return false;
-    const auto utf8 = token.toStdString();
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(utf8.c_str(), &end);
-    return end != utf8.c_str() && *end == 0 && errno != ERANGE && std::isfinite(value);
+    if (!parseUnsignedDecimal(body, value))
+        return false;
+    value = negative ? -value : value;
+    return true;
 }
 
 // One pitch of a .scl: cents when it has a dot, otherwise a ratio "a/b" or a whole number "a".
@@ -86,7 +99,7 @@ juce::Result parsePitch(const Line& line, double& ratio)
             return lineError(line.number, quoted(token) + " is not a number of cents");
         ratio = std::pow(2.0, cents / 1200.0);
         if (!std::isfinite(ratio) || ratio <= 0.0)
-            return lineError(line.number, token + " cents is out of range");
+            return lineError(line.number, quoted(token) + " cents is out of range");
         return juce::Result::ok();
     }
 
@@ -95,18 +108,20 @@ juce::Result parsePitch(const Line& line, double& ratio)
     const auto denominatorText =
         hasSlash ? token.fromFirstOccurrenceOf("/", false, false) : juce::String("1");
     if (numeratorText.startsWithChar('-') || denominatorText.startsWithChar('-'))
-        return lineError(line.number, "the ratio " + token + " is negative");
+        return lineError(line.number, "the ratio " + quoted(token) + " is negative");
     if (!allDigits(numeratorText) || !allDigits(denominatorText))
         return lineError(line.number,
                          quoted(token) +
                              " is not a pitch: write cents with a dot (701.955) or a ratio (3/2)");
     if (numeratorText.length() > 18 || denominatorText.length() > 18)
-        return lineError(line.number, "the ratio " + token + " has too many digits");
+        return lineError(line.number, "the ratio " + quoted(token) + " has too many digits");
 
-    const auto numerator = std::strtod(numeratorText.toRawUTF8(), nullptr);
-    const auto denominator = std::strtod(denominatorText.toRawUTF8(), nullptr);
+    double numerator = 0.0, denominator = 0.0;
+    if (!parseUnsignedDecimal(numeratorText, numerator) ||
+        !parseUnsignedDecimal(denominatorText, denominator))
+        return lineError(line.number, quoted(token) + " is not a ratio");
     if (numerator == 0.0 || denominator == 0.0)
-        return lineError(line.number, "the ratio " + token + " has a zero in it");
+        return lineError(line.number, "the ratio " + quoted(token) + " has a zero in it");
     ratio = numerator / denominator;
     return juce::Result::ok();
 }
@@ -184,10 +199,16 @@ juce::Result buildTable(const ScalaScale& scale, const KeyboardMapping& mapping,
     return juce::Result::ok();
 }
 
+juce::String storableName(const juce::String& name);
+
+// A message names its file by its name as stored, cut short: a name from a state may be long.
 juce::Result withName(const juce::Result& result, const juce::String& name)
 {
-    return result.wasOk() || name.isEmpty() ? result
-                                            : juce::Result::fail(name + ": " + result.getErrorMessage());
+    const auto shown = storableName(name);
+    if (result.wasOk() || shown.isEmpty())
+        return result;
+    return juce::Result::fail((shown.length() > 80 ? shown.substring(0, 80) + "..." : shown) + ": " +
+                              result.getErrorMessage());
 }
 
 juce::String withoutExtension(const juce::String& name)
@@ -274,8 +295,8 @@ juce::Result parseKeyboardMapping(const juce::String& text, KeyboardMapping& map
                 return lineError(line.number,
                                  "the reference frequency must be a number, not " + quoted(token));
             if (!(hz >= Tuning::minFrequency && hz <= Tuning::maxFrequency))
-                return lineError(line.number,
-                                 "the reference frequency " + token + " Hz is outside 1 Hz to 100 kHz");
+                return lineError(line.number, "the reference frequency " + quoted(token) +
+                                                  " Hz is outside 1 Hz to 100 kHz");
             mapping.referenceFrequency = hz;
             continue;
         }
@@ -320,29 +341,101 @@ Tuning::Tuning()
 
 namespace
 {
-// A tuning travels inside the host state and preset files as XML text, which cannot carry control
-// characters other than tab, line feed and carriage return: a state holding one could never be read
-// again. Files holding one are refused, and names lose them.
+// A tuning travels inside the host state and preset files as XML text. XML 1.0 cannot carry control
+// characters other than tab, line feed and carriage return (not even as references), UTF-16
+// surrogates, U+FFFE or U+FFFF: a state holding one could never be read again, and the whole sound
+// would be lost with it. Files holding one are refused, and names lose them.
 bool isControlCharacter(juce::juce_wchar c)
 {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f;
 }
 
-bool holdsControlCharacters(const juce::String& text)
+bool xmlCanCarry(juce::juce_wchar c)
 {
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-        if (isControlCharacter(p.getAndAdvance()))
-            return true;
-    return false;
+    return !isControlCharacter(c) &&
+           (c < 0xd800 || (c > 0xdfff && c < 0xfffe) || (c >= 0x10000 && c <= 0x10ffff));
 }
 
-juce::String withoutControlCharacters(const juce::String& name)
+juce::String codePoint(juce::juce_wchar c)
+{
+    return "U+" + juce::String::toHexString((juce::int64)c).toUpperCase().paddedLeft('0', 4);
+}
+
+// Fails, naming the line, when the text holds a character that XML cannot carry.
+juce::Result checkStorable(const juce::String& text)
+{
+    int line = 1;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '\n' || (c == '\r' && *p != '\n'))
+            ++line;
+        else if (isControlCharacter(c))
+            return lineError(line, "holds a control character (" + codePoint(c) +
+                                       "), which a saved sound cannot carry");
+        else if (!xmlCanCarry(c))
+            return lineError(line,
+                             "holds the character " + codePoint(c) + ", which a saved sound cannot carry");
+    }
+    return juce::Result::ok();
+}
+
+juce::String storableName(const juce::String& name)
 {
     juce::String result;
     for (auto p = name.getCharPointer(); !p.isEmpty();)
-        if (const auto c = p.getAndAdvance(); !isControlCharacter(c) && c != '\t' && c != '\n' && c != '\r')
+        if (const auto c = p.getAndAdvance(); xmlCanCarry(c) && c != '\t' && c != '\n' && c != '\r')
             result += c;
     return result;
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[0] (no overlong forms, no surrogates,
+// nothing above U+10FFFF), or 0 if there is none.
+size_t utf8SequenceLength(const juce::uint8* bytes, size_t remaining)
+{
+    const auto b0 = bytes[0];
+    const auto continuation = [&](size_t i, juce::uint8 low = 0x80, juce::uint8 high = 0xbf)
+    { return i < remaining && bytes[i] >= low && bytes[i] <= high; };
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xc2 && b0 <= 0xdf)
+        return continuation(1) ? 2 : 0;
+    if (b0 >= 0xe0 && b0 <= 0xef)
+    {
+        const auto low = b0 == 0xe0 ? 0xa0 : 0x80, high = b0 == 0xed ? 0x9f : 0xbf;
+        return continuation(1, (juce::uint8)low, (juce::uint8)high) && continuation(2) ? 3 : 0;
+    }
+    if (b0 >= 0xf0 && b0 <= 0xf4)
+    {
+        const auto low = b0 == 0xf0 ? 0x90 : 0x80, high = b0 == 0xf4 ? 0x8f : 0xbf;
+        return continuation(1, (juce::uint8)low, (juce::uint8)high) && continuation(2) && continuation(3) ? 4
+                                                                                                          : 0;
+    }
+    return 0;
+}
+
+// Fails, naming the line, unless the bytes are well-formed UTF-8 without zero bytes.
+juce::Result checkUtf8(const char* text, size_t size)
+{
+    const auto* bytes = reinterpret_cast<const juce::uint8*>(text);
+    int line = 1;
+    for (size_t i = 0; i < size;)
+    {
+        const auto b = bytes[i];
+        if (b == 0)
+            return juce::Result::fail("the file is not text (line " + juce::String(line) +
+                                      " holds a zero byte)");
+        if (b == '\n' || (b == '\r' && (i + 1 == size || bytes[i + 1] != '\n')))
+            ++line;
+        const auto length = utf8SequenceLength(bytes + i, size - i);
+        if (length == 0)
+            return lineError(line,
+                             b == 0xed && i + 1 < size && bytes[i + 1] >= 0xa0 && bytes[i + 1] <= 0xbf
+                                 ? juce::String("holds an encoded UTF-16 surrogate, which is not UTF-8 text")
+                                 : juce::String("is not UTF-8 text"));
+        i += length;
+    }
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -358,10 +451,10 @@ juce::Result Tuning::fromText(const juce::String& scaleName, const juce::String&
         return withName(juce::Result::fail("the file is larger than 1 MiB"), scaleName);
     if ((juce::int64)mappingText.getNumBytesAsUTF8() > maxFileBytes)
         return withName(juce::Result::fail("the file is larger than 1 MiB"), mappingName);
-    if (holdsControlCharacters(scaleText))
-        return withName(juce::Result::fail("the file holds control characters"), scaleName);
-    if (holdsControlCharacters(mappingText))
-        return withName(juce::Result::fail("the file holds control characters"), mappingName);
+    if (const auto storable = checkStorable(scaleText); storable.failed())
+        return withName(storable, scaleName);
+    if (const auto storable = checkStorable(mappingText); storable.failed())
+        return withName(storable, mappingName);
 
     ScalaScale scale;
     if (const auto parsed = parseScalaScale(scaleText, scale); parsed.failed())
@@ -377,9 +470,9 @@ juce::Result Tuning::fromText(const juce::String& scaleName, const juce::String&
     if (const auto built = buildTable(scale, mapping, table); built.failed())
         return withName(built, mappingText.isNotEmpty() ? scaleName + " with " + mappingName : scaleName);
 
-    result.scaleName = withoutControlCharacters(scaleName);
+    result.scaleName = storableName(scaleName);
     result.scaleText = scaleText;
-    result.mappingName = mappingText.isNotEmpty() ? withoutControlCharacters(mappingName) : juce::String();
+    result.mappingName = mappingText.isNotEmpty() ? storableName(mappingName) : juce::String();
     result.mappingText = mappingText;
     result.description = scale.description;
     result.frequencies = table;
@@ -388,17 +481,10 @@ juce::Result Tuning::fromText(const juce::String& scaleName, const juce::String&
 
 juce::Result Tuning::readTextFile(const juce::File& file, juce::String& text)
 {
-    const auto name = file.getFileName();
-    if (!file.existsAsFile())
-        return juce::Result::fail(name + ": no such file");
-    if (file.getSize() > maxFileBytes)
-        return juce::Result::fail(name + ": the file is larger than 1 MiB");
-
+    const auto name = storableName(file.getFileName());
     juce::MemoryBlock data;
-    if (!file.loadFileAsData(data))
-        return juce::Result::fail(name + ": the file cannot be read");
-    if ((juce::int64)data.getSize() > maxFileBytes)
-        return juce::Result::fail(name + ": the file is larger than 1 MiB");
+    if (const auto read = readBoundedFile(file, (size_t)maxFileBytes, data); read.failed())
+        return juce::Result::fail(name + ": " + read.getErrorMessage());
     if (data.getSize() == 0)
         return juce::Result::fail(name + ": the file is empty");
 
@@ -410,11 +496,8 @@ juce::Result Tuning::readTextFile(const juce::File& file, juce::String& text)
         bytes += 3;
         size -= 3;
     }
-    for (size_t i = 0; i < size; ++i)
-        if (bytes[i] == 0)
-            return juce::Result::fail(name + ": the file is not text");
-    if (!juce::CharPointer_UTF8::isValidString(bytes, (int)size))
-        return juce::Result::fail(name + ": the file is not UTF-8 text");
+    if (const auto utf8 = checkUtf8(bytes, size); utf8.failed())
+        return juce::Result::fail(name + ": " + utf8.getErrorMessage());
 
     text = juce::String::fromUTF8(bytes, (int)size);
     return juce::Result::ok();

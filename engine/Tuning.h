@@ -58,7 +58,10 @@ public:
     Tuning();
 
     // Builds a tuning from file texts. The mapping may be empty (the scale starts on middle C); a
-    // mapping without a scale is refused. Leaves result untouched on failure.
+    // mapping without a scale is refused, and so is a text holding a character that the XML of a
+    // saved sound cannot carry (a control character other than tab and line ends, a UTF-16
+    // surrogate, U+FFFE or U+FFFF). The names keep only the characters XML can carry. Leaves result
+    // untouched on failure; the message names the file and, where it can, the line.
     static juce::Result fromText(const juce::String& scaleName, const juce::String& scaleText,
                                  const juce::String& mappingName, const juce::String& mappingText,
                                  Tuning& result);
@@ -66,7 +69,8 @@ public:
     // Reads a .scl file and, if mapping is not File(), a .kbm file. Leaves result untouched on failure.
     static juce::Result fromFiles(const juce::File& scale, const juce::File& mapping, Tuning& result);
 
-    // Reads a tuning file as text: at most maxFileBytes, valid UTF-8, no zero bytes.
+    // Reads a tuning file as text: a regular file (never a folder, device or pipe) of at most
+    // maxFileBytes, well-formed UTF-8, no zero bytes; a leading byte-order mark is dropped.
     static juce::Result readTextFile(const juce::File& file, juce::String& text);
 
     bool isEqualTemperament() const { return scaleText.isEmpty(); }

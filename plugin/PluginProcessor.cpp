@@ -74,6 +74,7 @@ void QuorvastineAudioProcessor::buildGraph()
 void QuorvastineAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
+    preparedSampleRate = sampleRate;
     renderBuffer.setSize(2, preparedBlockSize);
     renderBuffer.clear();
     trackedNote = 0;
@@ -186,10 +187,13 @@ void QuorvastineAudioProcessor::applyParameters()
     }
 
     channels[3]->setLevelDecibels(raw(P::subLevel));
-    subOscillator->setAmplitude(1.0f);
-    subOscillator->setFrequency((noteFrequencies != nullptr ? noteFrequencies[juce::jlimit(0, 127, q0)]
-                                                            : 440.0 * std::pow(2.0, (q0 - 69) / 12.0)) *
-                                0.5);
+    const auto subHz = (noteFrequencies != nullptr ? noteFrequencies[juce::jlimit(0, 127, q0)]
+                                                   : 440.0 * std::pow(2.0, (q0 - 69) / 12.0)) *
+                       0.5;
+    // A tuning can put the sub above half the sample rate, where it would fold back to a tone that
+    // was never played: there it falls silent, as the partials do.
+    subOscillator->setAmplitude(subHz < preparedSampleRate * 0.5 ? 1.0f : 0.0f);
+    subOscillator->setFrequency(subHz);
 
     channels[4]->setLevelDecibels(raw(P::noiseLevel));
 

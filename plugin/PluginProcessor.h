@@ -161,6 +161,8 @@ private:
 
     // The block size the graph was prepared for; longer host blocks are rendered in pieces.
     int preparedBlockSize = 0;
+    // The sample rate the graph was prepared for: the sub falls silent at and above half of it.
+    double preparedSampleRate = 44100.0;
     // What the graph renders into: two channels of the prepared block size.
     juce::AudioBuffer<float> renderBuffer;
 

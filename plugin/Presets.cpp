@@ -4,6 +4,8 @@
 #include "StateFormat.h"
 #include "XmlReader.h"
 
+#include "BoundedFileReader.h"
+
 namespace quorvastine
 {
 
@@ -45,13 +47,14 @@ using namespace quorvastine;
 
 void QuorvastineAudioProcessor::loadPreset(const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return;
-    // Far larger than any preset: not read at all.
-    if (file.getSize() > (juce::int64)XmlReadLimits().maxBytes)
+    // Only a regular file, and no more of it than the XML reader would take: a folder, a device or
+    // a named pipe in the presets folder must not hang or flood the window.
+    juce::MemoryBlock data;
+    if (readBoundedFile(file, XmlReadLimits().maxBytes, data).failed())
         return;
 
-    if (loadPresetText(file.loadFileAsString(), file.getFileNameWithoutExtension()))
+    if (loadPresetText(juce::String::createStringFromData(data.getData(), (int)data.getSize()),
+                       file.getFileNameWithoutExtension()))
         currentFactoryPreset.clear();
 }
 

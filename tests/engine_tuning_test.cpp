@@ -1,10 +1,16 @@
-// Scala scales and keyboard mappings: the note table they give, the shipped tunings, and the files
-// that must be refused without touching the tuning in hand.
+// Scala scales and keyboard mappings: the note table they give, the shipped tunings, the files that
+// must be refused without touching the tuning in hand, and the bounded reader of files.
+#include "BoundedFileReader.h"
 #include "Tuning.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -206,10 +212,18 @@ TEST(Tuning, BadTextsAreRefusedAndChangeNothing)
          "reference note 61 is unmapped"},
         {"mapping pushes keys past 100 kHz", fiveLimit, "0\n0\n127\n60\n60\n50000.0\n0\n",
          "outside 1 Hz to 100 kHz"},
-        // The texts travel in the state as XML, which cannot hold these.
-        {"control character in a comment", "! bell \x07\n" + fiveLimit, "", "control characters"},
+        // The texts travel in the state as XML, which cannot hold these; the message names the file
+        // and the line.
+        {"control character in a comment", "! bell \x07\n" + fiveLimit, "",
+         "bad.scl: line 1: holds a control character (U+0007)"},
         {"control character in a mapping", fiveLimit, "! \x1b[0m\n0\n0\n127\n60\n69\n440.0\n0\n",
-         "control characters"},
+         "bad.kbm: line 1: holds a control character (U+001B)"},
+        {"U+FFFE in a comment", "! \n!" + juce::String::charToString(0xfffe) + "\n" + fiveLimit, "",
+         "bad.scl: line 2: holds the character U+FFFE"},
+        {"U+FFFF in the description", "scale " + juce::String::charToString(0xffff) + "\r\n1\n2/1\n", "",
+         "bad.scl: line 1: holds the character U+FFFF"},
+        {"surrogate in a mapping", fiveLimit, "0\r0\n! " + juce::String::charToString(0xd800) + "\n",
+         "bad.kbm: line 3: holds the character U+D800"},
     };
 
     const auto before = fromText(fiveLimit);
@@ -225,6 +239,80 @@ TEST(Tuning, BadTextsAreRefusedAndChangeNothing)
     }
 }
 
+TEST(Tuning, MessagesQuoteAtMostAFewDozenCharactersOfAToken)
+{
+    // Each message of these is about a token of a million characters.
+    const auto huge = juce::String::repeatedString("1", 1000 * 1000);
+    const juce::String scales[] = {
+        "d\n1\n" + huge + ".0\n",
+        "d\n1\n" + huge + "/1\n",
+        "d\n1\n-" + huge + "/1\n",
+        "d\n1\n0" + huge + "/0\n",
+        "d\n1\n" + huge + "x\n",
+        "d\n" + huge + "\n",
+        "d\n1\n9" + huge.substring(0, 30) + ".0\n",
+    };
+    const juce::String mappings[] = {
+        "0\n0\n127\n60\n69\n" + huge + ".5\n0\n",
+        "0\n0\n127\n60\n69\n9" + huge.substring(0, 30) + ".0\n0\n",
+        "0\n0\n" + huge + "\n",
+        "1\n0\n127\n60\n60\n440.0\n12\n" + huge + "\n",
+    };
+    const auto fiveLimitText = fiveLimit;
+    const auto check = [](const juce::String& scl, const juce::String& kbm)
+    {
+        Tuning tuning;
+        const auto result = Tuning::fromText("t.scl", scl, "t.kbm", kbm, tuning);
+        ASSERT_TRUE(result.failed());
+        EXPECT_LT(result.getErrorMessage().length(), 200) << result.getErrorMessage().substring(0, 300);
+    };
+    for (const auto& scl : scales)
+        check(scl, {});
+    for (const auto& kbm : mappings)
+        check(fiveLimitText, kbm);
+}
+
+TEST(Tuning, OnlyRegularFilesAreReadAndNeverBeyondTheLimit)
+{
+    const auto folder = juce::File::createTempFile("bounded-read");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto ten = folder.getChildFile("ten");
+    const auto eleven = folder.getChildFile("eleven");
+    ASSERT_TRUE(ten.replaceWithText("0123456789"));
+    ASSERT_TRUE(eleven.replaceWithText("0123456789A"));
+
+    struct Case
+    {
+        juce::File file;
+        const char* error; // empty: read
+    };
+    std::vector<Case> cases{{ten, ""},
+                            {eleven, "larger than 10 bytes"},
+                            {folder, "a folder, not a file"},
+                            {folder.getChildFile("missing"), "no such file"}};
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    // A device reports no size and never ends; a named pipe with no writer would block for ever.
+    const auto fifo = folder.getChildFile("fifo");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    cases.push_back({juce::File("/dev/zero"), "a device, not a file"});
+    cases.push_back({fifo, "a named pipe, not a file"});
+#endif
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.getFullPathName().toStdString());
+        juce::MemoryBlock data("stale", 5);
+        const auto result = readBoundedFile(c.file, 10, data);
+        EXPECT_EQ(result.getErrorMessage(), juce::String(c.error));
+        EXPECT_EQ(data.getSize(), result.wasOk() ? 10u : 0u);
+    }
+
+    // Through the tuning reader, the file's name comes first.
+    Tuning tuning;
+    const auto result = Tuning::fromFiles(folder, {}, tuning);
+    EXPECT_EQ(result.getErrorMessage(), folder.getFileName() + ": a folder, not a file");
+    folder.deleteRecursively();
+}
+
 TEST(Tuning, FilesMustBeSmallUtf8Text)
 {
     const auto folder = juce::File::createTempFile("tuning-files");
@@ -238,6 +326,12 @@ TEST(Tuning, FilesMustBeSmallUtf8Text)
 
     const char latin1[] = "Pythagor\xe4isch\n1\n2/1\n";
     const char withZero[] = "scale\n1\n2/1\n\0\n";
+    // UTF-8 in form, but not UTF-8: a surrogate, a zero byte in two bytes, beyond U+10FFFF.
+    const char surrogate[] = "! ok\r\n! \xed\xa0\x80\nscale\n1\n2/1\n";
+    const char overlong[] = "scale \xc0\x80\n1\n2/1\n";
+    const char beyond[] = "! \xf4\x90\x80\x80\nscale\n1\n2/1\n";
+    // Well-formed UTF-8 of a character XML cannot carry.
+    const char noncharacter[] = "scale\n1\n2/1 ! \xef\xbf\xbe\n";
     const juce::MemoryBlock big(Tuning::maxFileBytes + 1, true);
     juce::MemoryBlock bom("\xef\xbb\xbf", 3);
     bom.append(fiveLimit.toRawUTF8(), fiveLimit.getNumBytesAsUTF8());
@@ -250,7 +344,13 @@ TEST(Tuning, FilesMustBeSmallUtf8Text)
     const Case cases[] = {
         {write("empty.scl", "", 0), "empty"},
         {write("latin1.scl", latin1, sizeof(latin1) - 1), "not UTF-8"},
-        {write("zero.scl", withZero, sizeof(withZero) - 1), "not text"},
+        {write("zero.scl", withZero, sizeof(withZero) - 1), "not text (line 4 holds a zero byte)"},
+        {write("surrogate.scl", surrogate, sizeof(surrogate) - 1),
+         "line 2: holds an encoded UTF-16 surrogate"},
+        {write("overlong.scl", overlong, sizeof(overlong) - 1), "line 1: is not UTF-8 text"},
+        {write("beyond.scl", beyond, sizeof(beyond) - 1), "line 1: is not UTF-8 text"},
+        {write("noncharacter.scl", noncharacter, sizeof(noncharacter) - 1),
+         "line 3: holds the character U+FFFE"},
         {write("big.scl", big.getData(), big.getSize()), "1 MiB"},
         {folder.getChildFile("missing.scl"), "no such file"},
     };

@@ -1,7 +1,9 @@
 // Replays the fuzz corpus (tests/fuzz/corpus) through the fuzzers' own entry functions. From a state
 // set before, a "bad-..." file is refused and changes nothing, a "same-..." file is taken but leaves
-// every value as it was, and a "load-..." file changes the state. Every file, through either entry,
-// keeps all values within their ranges.
+// every value as it was, and a "load-..." file changes the state; whatever state is left writes a
+// host chunk and a preset file that load again to the same bytes. Every file, through either entry,
+// keeps all values within their ranges. Tuning files: "bad-..." ones are refused and change nothing,
+// "load-..." ones load.
 #include "ProcessorTestSupport.h"
 #include "fuzz/FuzzTargets.h"
 
@@ -58,6 +60,7 @@ void replay(const juce::String& kind, Feed feed)
         feedFile(file, feed);
 
         EXPECT_EQ(findBrokenInvariant(p), "");
+        EXPECT_EQ(findBrokenRoundTrip(p), "");
         const auto unchanged = snapshotOf(p) == before;
         // Only loading a preset file shows whether the input was taken: it renames the preset.
         const auto renamed = p.currentPresetName != "Before";
@@ -85,6 +88,29 @@ TEST(FuzzCorpus, HostChunks)
 TEST(FuzzCorpus, PresetFiles)
 {
     replay("preset", feedPreset);
+}
+
+TEST(FuzzCorpus, TuningFiles)
+{
+    // A tuning in use before each file, so that a refused file shows that it changed nothing.
+    Tuning reference;
+    ASSERT_TRUE(Tuning::fromText("reference.scl", "reference\n1\n101/100\n", {}, {}, reference).wasOk());
+    auto& p = fuzzProcessor();
+    const auto files = corpusFiles("tuning");
+    ASSERT_FALSE(files.isEmpty());
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileName();
+        SCOPED_TRACE(name.toStdString());
+        p.setTuning(reference);
+        juce::MemoryBlock data;
+        ASSERT_TRUE(file.loadFileAsData(data));
+        const auto loaded = feedTuning(static_cast<const std::uint8_t*>(data.getData()), data.getSize());
+        EXPECT_EQ(loaded.wasOk(), name.startsWith("load-")) << loaded.getErrorMessage();
+        EXPECT_EQ(findBrokenTuningInvariant(p, loaded, reference), "");
+        EXPECT_EQ(findBrokenRoundTrip(p), "");
+    }
+    p.resetTuning();
 }
 
 TEST(FuzzCorpus, EveryFileThroughEitherEntryKeepsValuesInRange)

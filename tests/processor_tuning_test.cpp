@@ -1,11 +1,18 @@
 // The processor's microtuning: the voices and the sub follow the loaded tuning, no tuning leaves
-// sound and state exactly as they were, bad files change nothing, and the tuning travels with the
-// host state and the preset files.
+// sound and state exactly as they were, bad files (and paths that are no files) change nothing, and
+// every tuning the readers take travels with the host state and the preset files, byte for byte and
+// in any locale.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -34,14 +41,39 @@ struct TempFolder
 {
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
-    juce::File write(const char* name, const juce::String& text) const
+    juce::File write(const juce::String& name, const juce::String& text) const
     {
         const auto file = folder.getChildFile(name);
         file.replaceWithText(text, false, false, "\n");
         return file;
     }
+    // The text's UTF-8 bytes as they are, line ends included.
+    juce::File writeExactly(const juce::String& name, const juce::String& text) const
+    {
+        const auto file = folder.getChildFile(name);
+        file.replaceWithData(text.toRawUTF8(), text.getNumBytesAsUTF8());
+        return file;
+    }
     juce::File folder = juce::File::createTempFile("tuning-test");
 };
+
+juce::String character(juce::juce_wchar c)
+{
+    return juce::String::charToString(c);
+}
+
+// The texts, names and table of the tuning in both are the same, and the state each writes is the
+// same to the byte.
+void expectSameSound(QuorvastineAudioProcessor& restored, QuorvastineAudioProcessor& original)
+{
+    const auto a = restored.getTuning(), b = original.getTuning();
+    EXPECT_EQ(a.getScaleName(), b.getScaleName());
+    EXPECT_EQ(a.getScaleText(), b.getScaleText());
+    EXPECT_EQ(a.getMappingName(), b.getMappingName());
+    EXPECT_EQ(a.getMappingText(), b.getMappingText());
+    EXPECT_TRUE(a.getFrequencies() == b.getFrequencies());
+    EXPECT_TRUE(chunkOf(restored) == chunkOf(original));
+}
 
 const double c4 = 261.6255653005986;
 } // namespace
@@ -160,13 +192,31 @@ TEST_F(StateFixture, BadTuningFilesChangeNothing)
         {"other file", {temp.write("notes.txt", "1\n")}, "neither"},
         {"missing file", {temp.folder.getChildFile("gone.scl")}, "no such file"},
         {"nothing chosen", {}, "no tuning"},
+        // A character XML cannot carry would make a state that never loads again.
+        {"U+FFFE in a comment",
+         {temp.writeExactly("odd.scl", "! \n! " + character(0xfffe) + "\nodd\n1\n2/1\n")},
+         "odd.scl: line 2: holds the character U+FFFE"},
+        {"a pitch line of a million characters",
+         {temp.write("long.scl", "long\n1\n" + juce::String::repeatedString("1", 1000000) + "/1\n")},
+         "long.scl: line 3: the ratio \"1111111111111111111111111111111111111111...\" has too many digits"},
+        {"a folder", {temp.folder.getChildFile("folder.scl")}, "folder.scl: a folder, not a file"},
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+        {"a device", {good, temp.folder.getChildFile("zero.kbm")}, "zero.kbm: a device, not a file"},
+        {"a named pipe", {temp.folder.getChildFile("pipe.scl")}, "pipe.scl: a named pipe, not a file"},
+#endif
     };
+    ASSERT_TRUE(temp.folder.getChildFile("folder.scl").createDirectory());
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(temp.folder.getChildFile("zero.kbm"), true));
+    ASSERT_EQ(::mkfifo(temp.folder.getChildFile("pipe.scl").getFullPathName().toRawUTF8(), 0600), 0);
+#endif
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const auto result = processor.loadTuningFiles(c.files);
         ASSERT_TRUE(result.failed());
-        EXPECT_TRUE(result.getErrorMessage().contains(c.error)) << result.getErrorMessage();
+        EXPECT_TRUE(result.getErrorMessage().contains(c.error)) << result.getErrorMessage().substring(0, 300);
+        EXPECT_LT(result.getErrorMessage().length(), 200);
         EXPECT_TRUE(sameTable(processor.getTuning(), tuning));
         EXPECT_TRUE(chunkOf(processor) == chunk);
     }
@@ -257,4 +307,159 @@ TEST_F(StateFixture, TuningTravelsWithHostStateAndPresets)
     loaded.loadPreset(plainPreset);
     EXPECT_TRUE(loaded.getTuning().isEqualTemperament());
     EXPECT_EQ(loaded.getTuningName(), "12-TET");
+}
+
+TEST_F(StateFixture, EveryTuningTheReadersTakeComesBackByteForByte)
+{
+    TempFolder temp;
+    const auto kbm = tuningFile("a440.kbm");
+    // Everything XML escapes or might change on the way: quotes, ampersands, angle brackets, tabs,
+    // carriage returns alone and before line feeds, a byte-order mark inside the text, characters of
+    // every UTF-8 length up to U+10FFFF, a C1 control and the line separator, no final line end.
+    const juce::String texts[] = {
+        "tabs\tand \"quotes\" & <angles> ]]> '\n3\n\t101/100\t! step\n51/50\r\n103/100",
+        "cr\r2\r  50.0\r100.0\r\r\n\n",
+        "! " + character(0xfeff) + character(0xfffd) + character(0x85) + character(0x2028) +
+            character(0x1f3b5) + character(0x10ffff) + character(0xe000) + "\nwide \xc3\xa9\n1\n100.0\n",
+        "&#10; &amp; &lt;\n1\n100.0\n",
+    };
+    std::vector<std::pair<juce::File, juce::File>> tunings;
+    for (const auto* name : {"ji-5-limit.scl", "ji-7-limit.scl", "harmonic-8-16.scl", "pythagorean.scl",
+                             "meantone-quarter-comma.scl"})
+    {
+        tunings.push_back({tuningFile(name), {}});
+        tunings.push_back({tuningFile(name), kbm});
+    }
+    for (int i = 0; i < (int)std::size(texts); ++i)
+    {
+        const auto file = temp.writeExactly("odd-" + juce::String(i) + ".scl", texts[i]);
+        tunings.push_back({file, {}});
+        tunings.push_back({file, temp.writeExactly("odd-" + juce::String(i) + ".kbm",
+                                                   "! " + texts[i].replaceCharacters("\r\n", "  ") +
+                                                       "\r\n0\r\n0\r\n127\r\n60\r\n"
+                                                       "69\r\n440.0\r\n0")});
+    }
+    // File names hold whatever the file system allows; the stored names keep what XML can carry.
+    const auto oddName =
+        "odd" + character(0xfffe) + character(0xd800) + "\x1b\t" + character(0xffff) + " name";
+    tunings.push_back({temp.writeExactly(oddName + ".scl", texts[0]),
+                       temp.writeExactly(oddName + ".kbm", "0\n0\n127\n60\n69\n440.0\n0\n")});
+
+    for (const auto& [scl, mapping] : tunings)
+    {
+        SCOPED_TRACE((scl.getFileName() + " " + mapping.getFileName()).toStdString());
+        const auto loaded = processor.loadTuning(scl, mapping);
+        ASSERT_TRUE(loaded.wasOk()) << loaded.getErrorMessage();
+        const auto chunk = chunkOf(processor);
+
+        QuorvastineAudioProcessor restored;
+        restored.setStateInformation(chunk.getData(), (int)chunk.getSize());
+        expectSameSound(restored, processor);
+
+        const auto preset = temp.folder.getChildFile("round trip.qpst");
+        ASSERT_TRUE(processor.savePreset(preset));
+        QuorvastineAudioProcessor fromPreset;
+        fromPreset.loadPreset(preset);
+        expectSameSound(fromPreset, processor);
+    }
+    EXPECT_EQ(processor.getTuning().getScaleName(), "odd name.scl");
+    EXPECT_EQ(processor.getTuningName(), "odd name + odd name");
+}
+
+TEST(ProcessorTuning, SubFallsSilentAboveHalfTheSampleRate)
+{
+    // Every key of the tuning at one frequency, the sub an octave below it; only the sub could be
+    // heard. At 48 kHz a sub at 49.5 kHz would fold back to a 1.5 kHz tone.
+    struct Case
+    {
+        double keyHz;
+        bool audible;
+    };
+    for (const auto& c :
+         {Case{99000.0, false}, Case{48100.0, false}, Case{47900.0, true}, Case{4000.0, true}})
+    {
+        SCOPED_TRACE(c.keyHz);
+        QuorvastineAudioProcessor p;
+        Tuning tuning;
+        ASSERT_TRUE(Tuning::fromText("unison.scl", "unison\n1\n1/1\n", "high.kbm",
+                                     "0\n0\n127\n60\n60\n" + juce::String(c.keyHz, 1) + "\n0\n", tuning)
+                        .wasOk());
+        p.setTuning(tuning);
+        for (const auto* id : {"level_0", "level_1", "level_2", "noise_level"})
+            setParameter(p, id, -70.0f);
+        setParameter(p, "sub_level", 0.0f);
+        setParameter(p, "filter_cut", 18000.0f);
+        setParameter(p, "reverb_mix", 0.0f);
+        prepare(p, 48000.0, 256);
+        const auto out = render(p, 24000, 256);
+        const auto peak = out.getMagnitude(0, 12000, 12000);
+        // What is left of a silent sub is the noise channel at its lowest level, -70 dB; a sub just
+        // below half the sample rate is dimmed by the low-pass filter.
+        if (c.audible)
+            EXPECT_GT(peak, 1.0e-3f);
+        else
+            EXPECT_LT(peak, 1.0e-4f);
+    }
+}
+
+TEST(ProcessorTuning, DecimalNumbersReadAlikeUnderADecimalCommaLocale)
+{
+    // A host may set the process's locale from the user's, where a decimal number is written 440,5.
+    // The locale is built into a folder of the test's own, as no German locale may be installed.
+    TempFolder temp;
+    const auto locale = temp.folder.getChildFile("de_DE.UTF-8");
+    juce::ChildProcess localedef;
+    if (!localedef.start(
+            juce::StringArray{"localedef", "-i", "de_DE", "-f", "UTF-8", locale.getFullPathName()}, 0) ||
+        !localedef.waitForProcessToFinish(120000) || !locale.isDirectory())
+        GTEST_SKIP() << "localedef could not make a German locale (is the locales package installed?)";
+
+    const auto scl = temp.writeExactly("cents.scl", "cents\n3\n386.3137\n701.955\n1200.0\n");
+    // Three degrees to the octave: keys far from the middle go beyond 1 Hz to 100 kHz.
+    const auto kbm = temp.writeExactly("a.kbm", "0\n50\n80\n60\n69\n440.5\n0\n");
+
+    ::setenv("LOCPATH", temp.folder.getFullPathName().toRawUTF8(), 1);
+    const auto* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ::unsetenv("LOCPATH");
+    if (set == nullptr)
+        GTEST_SKIP() << "the German locale made by localedef does not load";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+
+    QuorvastineAudioProcessor p, restored;
+    const auto loaded = p.loadTuning(scl, kbm);
+    const auto chunk = chunkOf(p);
+    restored.setStateInformation(chunk.getData(), (int)chunk.getSize());
+    std::setlocale(LC_ALL, "C");
+
+    ASSERT_TRUE(loaded.wasOk()) << loaded.getErrorMessage();
+    EXPECT_EQ(p.getTuning().getFrequency(69), 440.5);
+    EXPECT_DOUBLE_EQ(p.getTuning().getFrequency(68) / p.getTuning().getFrequency(69),
+                     std::pow(2.0, (701.955 - 1200.0) / 1200.0));
+    expectSameSound(restored, p);
+}
+
+TEST_F(StateFixture, PresetPathsThatAreNoFilesChangeNothing)
+{
+    giveASound(processor);
+    processor.currentPresetName = "Before";
+    const auto before = chunkOf(processor);
+    TempFolder temp;
+    std::vector<juce::File> paths{temp.folder, temp.folder.getChildFile("missing.qpst")};
+    ASSERT_TRUE(temp.folder.getChildFile("folder.qpst").createDirectory());
+    paths.push_back(temp.folder.getChildFile("folder.qpst"));
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    // A device never ends; a named pipe without a writer would block the window for ever.
+    ASSERT_EQ(::mkfifo(temp.folder.getChildFile("pipe.qpst").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(temp.folder.getChildFile("zero.qpst"), true));
+    paths.push_back(temp.folder.getChildFile("pipe.qpst"));
+    paths.push_back(temp.folder.getChildFile("zero.qpst"));
+    paths.push_back(juce::File("/dev/zero"));
+#endif
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE(path.getFullPathName().toStdString());
+        processor.loadPreset(path);
+        EXPECT_TRUE(chunkOf(processor) == before);
+        EXPECT_EQ(processor.currentPresetName, "Before");
+    }
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -622,6 +623,10 @@ TEST_F(RenderCliTest, BadTuningFilesExitWithCode2AndLeaveNoFiles)
 {
     ASSERT_TRUE(files().getChildFile("zero.scl").replaceWithText("zero\n1\n0/1\n"));
     ASSERT_TRUE(files().getChildFile("short.kbm").replaceWithText("0\n0\n127\n"));
+    // A character XML cannot carry: the sound would never load again.
+    const char fffe[] = "! x\n! \xef\xbf\xbe\nodd\n1\n101/100\n";
+    ASSERT_TRUE(files().getChildFile("fffe.scl").replaceWithData(fffe, sizeof(fffe) - 1));
+    ASSERT_TRUE(files().getChildFile("p.qpst").replaceWithText(presetText(60)));
     const auto good = tuningsFolder.getChildFile("ji-5-limit.scl").getFullPathName();
     const auto before = fileNames();
 
@@ -636,6 +641,9 @@ TEST_F(RenderCliTest, BadTuningFilesExitWithCode2AndLeaveNoFiles)
         {{"--scl", good, "--kbm", path("short.kbm")}, "short.kbm"},
         {{"--kbm", tuningsFolder.getChildFile("a440.kbm").getFullPathName()}, "--kbm needs a scale"},
         {{"--scl"}, "--scl is missing its value"},
+        {{"--scl", path("fffe.scl")}, "fffe.scl: line 2: holds the character U+FFFE"},
+        {{"--preset", path("p.qpst"), "--scl", path("fffe.scl")},
+         "fffe.scl: line 2: holds the character U+FFFE"},
     };
     for (const auto& c : cases)
     {
@@ -646,6 +654,84 @@ TEST_F(RenderCliTest, BadTuningFilesExitWithCode2AndLeaveNoFiles)
         EXPECT_EQ(result.exitCode, 2) << result.output;
         EXPECT_TRUE(result.output.contains(c.message)) << result.output;
         EXPECT_EQ(fileNames(), before);
+    }
+}
+
+TEST_F(RenderCliTest, PathsThatAreNoFilesExitWithCode2)
+{
+    // A device has no size and never ends; a named pipe without a writer would block for ever.
+    ASSERT_EQ(::mkfifo(path("pipe").toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(files().getChildFile("folder").createDirectory());
+    const auto good = tuningsFolder.getChildFile("ji-5-limit.scl").getFullPathName();
+    const auto before = fileNames();
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::String message;
+    };
+    const Case cases[] = {
+        {{"--scl", "/dev/zero"}, "bad tuning: zero: a device, not a file"},
+        {{"--scl", good, "--kbm", "/dev/zero"}, "bad tuning: zero: a device, not a file"},
+        {{"--preset", "/dev/zero"}, "cannot read preset /dev/zero: a device, not a file"},
+        {{"--scl", path("pipe")}, "bad tuning: pipe: a named pipe, not a file"},
+        {{"--scl", good, "--kbm", path("pipe")}, "bad tuning: pipe: a named pipe, not a file"},
+        {{"--preset", path("pipe")}, "cannot read preset " + path("pipe") + ": a named pipe, not a file"},
+        {{"--scl", path("folder")}, "bad tuning: folder: a folder, not a file"},
+        {{"--preset", path("folder")}, "cannot read preset " + path("folder") + ": a folder, not a file"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.joinIntoString(" "));
+        auto args = c.args;
+        args.insert(0, path("out.wav"));
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_TRUE(result.output.contains(c.message)) << result.output;
+        EXPECT_EQ(fileNames(), before);
+    }
+}
+
+TEST_F(RenderCliTest, APresetsTuningIsNamedAndABrokenOneReported)
+{
+    const auto withTuning = [](const juce::String& scaleText)
+    {
+        auto xml = juce::parseXML(presetText(60));
+        auto* tuning = xml->createNewChildElement("TUNING");
+        tuning->setAttribute("scl_name", "ji-5-limit.scl");
+        tuning->setAttribute("scl", scaleText);
+        return xml->toString();
+    };
+    const auto just = tuningsFolder.getChildFile("ji-5-limit.scl").loadFileAsString();
+    ASSERT_TRUE(files().getChildFile("just.qpst").replaceWithText(withTuning(just)));
+    ASSERT_TRUE(files().getChildFile("broken.qpst").replaceWithText(withTuning("broken\n2\n3/2\n")));
+    ASSERT_TRUE(files().getChildFile("plain.qpst").replaceWithText(presetText(60)));
+    const auto pythagorean = tuningsFolder.getChildFile("pythagorean.scl").getFullPathName();
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::String expected, absent;
+    };
+    const Case cases[] = {
+        {{"--preset", path("just.qpst")}, "tuning: ji-5-limit\n", "warning"},
+        {{"--preset", path("broken.qpst")},
+         "warning: the tuning of the preset " + path("broken.qpst") +
+             " is not valid and is ignored; rendering in 12-TET: ji-5-limit.scl: the note count is 2",
+         "tuning:"},
+        // A tuning given on the command line replaces the preset's, broken or not.
+        {{"--preset", path("broken.qpst"), "--scl", pythagorean}, "tuning: pythagorean\n", "warning"},
+        {{"--preset", path("plain.qpst")}, "Wrote", "tuning:"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.joinIntoString(" "));
+        auto args = c.args;
+        args.addArray({"--seconds", "0.05", path("out.wav")});
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(result.output.contains(c.expected)) << result.output;
+        EXPECT_FALSE(result.output.contains(c.absent)) << result.output;
     }
 }
 

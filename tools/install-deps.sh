@@ -20,6 +20,8 @@ quorvastine_packages=(
     fonts-roboto-unhinted
     # A virtual display for the tests that open windows
     xvfb xauth
+    # The locale sources from which a test makes a decimal-comma locale with localedef
+    locales
 )
 
 quorvastine_install_missing() {

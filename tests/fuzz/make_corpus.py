@@ -3,7 +3,9 @@
 
 corpus/state/ holds host chunks, corpus/preset/ preset file contents. A file whose name starts with
 "bad-" must leave a state that was set before exactly as it was; one starting with "load-" is a
-valid state that changes it. Run from this folder: python3 make_corpus.py
+valid state that changes it. corpus/tuning/ holds tuning files as the tuning fuzzer takes them (a
+first byte "s", "k" or "b", see FuzzTargets.h): "bad-" ones are refused, "load-" ones load.
+Run from this folder: python3 make_corpus.py
 """
 import os
 import random
@@ -228,6 +230,61 @@ def main():
     write(s, "bad-tuning-control-character.bin", chunk(text))
     write(p, "bad-tuning-control-character.qpst", text)
     write(s, "load-trailing-junk.bin", chunk(full + "junk <<"))
+
+
+    # Tuning files whose characters XML cannot carry make a state that cannot load again: refused.
+    for name, character in [("noncharacter", "\ufffe"), ("surrogate", b"\xed\xa0\x80")]:
+        raw = tuning("! " + ("@" if isinstance(character, bytes) else character) + "\n" + JUST)
+        data = full.replace("</Quorvastine>", raw + "</Quorvastine>").encode("utf-8")
+        if isinstance(character, bytes):
+            data = data.replace(b"@", character, 1)
+        write(s, f"bad-tuning-{name}.bin", chunk(data))
+        write(p, f"bad-tuning-{name}.qpst", data)
+
+    write_tuning_corpus("corpus/tuning")
+
+
+def write_tuning_corpus(t):
+    shipped = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "tunings")
+    for name in sorted(os.listdir(shipped)):
+        with open(os.path.join(shipped, name), "rb") as f:
+            text = f.read()
+        mode = b"k" if name.endswith(".kbm") else b"s"
+        write(t, f"load-shipped-{name}", mode + text)
+    with open(os.path.join(shipped, "ji-5-limit.scl"), "rb") as f:
+        ji5 = f.read()
+    with open(os.path.join(shipped, "a440.kbm"), "rb") as f:
+        a440 = f.read()
+    write(t, "load-shipped-ji-5-limit-a440", b"b" + ji5 + b"\0" + a440)
+
+    cents = "cents\n12\n" + "".join(f"{100 * k + 0.5}\n" for k in range(1, 12)) + "1200.0\n"
+    white = "! white keys\n12\n48\n84\n60\n69\n440.5\n12\n0\nx\n2\nx\n4\n5\nx\n7\nx\n9\nx\n11\n"
+    long_token = "1" * 16000
+    cases = {
+        # Characters XML cannot carry, in a comment, the description or a mapping.
+        "bad-noncharacter-fffe-comment": b"s! \xef\xbf\xbe\n" + JUST.encode(),
+        "bad-noncharacter-ffff-description": b"sscale \xef\xbf\xbf\n1\n2/1\n",
+        "bad-surrogate-comment": b"s! \xed\xa0\x80\n" + JUST.encode(),
+        "bad-surrogate-mapping": b"k! \xed\xbf\xbf\n" + A440.encode(),
+        "bad-control-character": b"s! \x1b[0m\n" + JUST.encode(),
+        "bad-overlong-zero": b"s! \xc0\x80\n" + JUST.encode(),
+        "bad-beyond-unicode": b"s! \xf4\x90\x80\x80\n" + JUST.encode(),
+        # Decimal numbers, read alike in every locale; a comma is no decimal point.
+        "load-cents-and-reference": b"b" + cents.encode() + b"\0" + white.encode(),
+        "bad-decimal-comma": b"sd\n1\n700,0\n",
+        "bad-decimal-comma-reference": b"k" + A440.replace("440.0", "440,5").encode(),
+        # Tokens far too long to quote whole in a message.
+        "bad-long-cents": ("sd\n1\n" + long_token + ".0\n").encode(),
+        "bad-long-ratio": ("sd\n1\n" + long_token + "/1\n").encode(),
+        "bad-long-negative-ratio": ("sd\n1\n-" + long_token + "/1\n").encode(),
+        "bad-long-reference": ("k0\n0\n127\n60\n69\n" + long_token + ".5\n0\n").encode(),
+        "bad-long-count": ("sd\n" + long_token + "\n").encode(),
+        # Every key near 100 kHz: the sub would sound far above half the sample rate.
+        "load-every-key-near-100-khz": b"bunison\n1\n1/1\n\0" + b"0\n0\n127\n60\n60\n99000.0\n0\n",
+        "bad-mapping-without-scale-end": b"b\0" + A440.encode(),
+    }
+    for name, data in cases.items():
+        write(t, name, data)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 #include "Parameters.h"
 #include "XmlReader.h"
 
+#include "BoundedFileReader.h"
+
 namespace quorvastine::render
 {
 
@@ -42,19 +44,13 @@ juce::File defaultPluginBundle()
 std::unique_ptr<juce::XmlElement> readPresetFile(const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    if (!file.existsAsFile())
-        throw UsageError("cannot read preset " + path + ": no such file");
-
     const quorvastine::XmlReadLimits limits;
-    if (file.getSize() > (juce::int64)limits.maxBytes)
-        throw UsageError("invalid preset " + path + ": larger than " +
-                         juce::String((juce::int64)limits.maxBytes) + " bytes, far more than any preset");
+    juce::MemoryBlock data;
+    if (const auto read = readBoundedFile(file, limits.maxBytes, data); read.failed())
+        throw UsageError("cannot read preset " + path + ": " + read.getErrorMessage() +
+                         (read.getErrorMessage().startsWith("larger") ? ", far more than any preset" : ""));
 
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        throw UsageError("cannot read preset " + path + ": " + stream.getStatus().getErrorMessage());
-
-    const auto text = stream.readEntireStreamAsString();
+    const auto text = juce::String::createStringFromData(data.getData(), (int)data.getSize());
     juce::String reason;
     auto xml = quorvastine::readXml(text.toRawUTF8(), text.getNumBytesAsUTF8(), &reason, limits);
     if (xml == nullptr)

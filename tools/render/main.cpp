@@ -103,6 +103,24 @@ private:
     double lastDraw = -1000.0;
 };
 
+// The name of the tuning a preset carries, or empty when it carries none. The plug-in ignores a
+// tuning element that does not form a valid tuning and plays in 12-TET; the user hears of it here.
+juce::String presetTuningName(const juce::XmlElement& preset, const juce::File& file)
+{
+    const auto* element = preset.getChildByName(quorvastine::tuningStateType.toString());
+    if (element == nullptr)
+        return {};
+    Tuning tuning;
+    const auto read = quorvastine::readTuningState(juce::ValueTree::fromXml(*element), tuning);
+    if (read.failed())
+    {
+        std::cerr << "warning: the tuning of the preset " << file.getFullPathName()
+                  << " is not valid and is ignored; rendering in 12-TET: " << read.getErrorMessage() << "\n";
+        return {};
+    }
+    return tuning.getName();
+}
+
 void writeImage(const juce::Image& image, const juce::File& target)
 {
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
@@ -161,6 +179,8 @@ int run(const juce::StringArray& args)
         if (auto element = quorvastine::createTuningState(tuning).createXml())
             preset->addChildElement(element.release());
     }
+    else if (preset != nullptr)
+        tuningName = presetTuningName(*preset, options.preset);
 
     const bool rendering = options.output != juce::File();
     if (rendering)
