@@ -228,6 +228,11 @@ TEST(DronePartial, RandomizingWhileRenderingIsSafe)
         bank.back()->prepareToPlay(blockSize, sampleRate);
         bank.back()->setFrequency(110.0f * (float)(i + 1));
     }
+    // A fresh partial is silent until it is given an amplitude: give each one before the render
+    // starts, so that the bank sounds even if the other thread only starts after the render ends.
+    juce::Random first(7);
+    for (auto& partial : bank)
+        partial->randomize(first);
 
     std::atomic<bool> rendering{true};
     std::thread randomizer(
