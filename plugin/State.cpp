@@ -135,13 +135,15 @@ void QuorvastineAudioProcessor::restoreHistoryState(juce::ValueTree tree,
 
     // And the tree exactly as it was. A control may write a value into the tree that its parameter
     // rounds (a note of 7.4 is note 7); the tree keeps that value until the parameter changes, and so
-    // does the host chunk. Written after the parameters' own values have gone to the tree (copyState
-    // does that), they stay.
-    parameters.copyState();
-    for (auto child : parameters.state)
+    // does the host chunk. They are written into a copy taken after the parameters' own values have
+    // gone to the tree (copyState does that), which then becomes the state: the live tree is only
+    // ever read and replaced under the state's lock, as a host may save or restore meanwhile.
+    auto exact = parameters.copyState();
+    for (auto child : exact)
         for (const auto& [id, value] : treeValues)
             if (child.hasType("PARAM") && child["id"].toString() == id && !value.isVoid())
                 child.setProperty("value", value, nullptr);
+    parameters.replaceState(exact);
 
     announceParameterValues();
     currentPresetName = presetName;
