@@ -23,10 +23,19 @@ void DroneFilter::setParameters(int type, float cutoffHz, float resonance)
     // The ladder filter expects a resonance within 0...1 and does not limit it itself.
     const auto clampedResonance = juce::jlimit(0.0f, 1.0f, resonance);
 
-    lowPass.setCutoffFrequencyHz(cutoffHz);
-    lowPass.setResonance(clampedResonance);
-    highPass.setCutoffFrequencyHz(cutoffHz);
-    highPass.setResonance(clampedResonance);
+    // Values arrive on every block; the ladders only hear of changes (a new cutoff costs an exp).
+    if (cutoffHz != appliedCutoff)
+    {
+        appliedCutoff = cutoffHz;
+        lowPass.setCutoffFrequencyHz(cutoffHz);
+        highPass.setCutoffFrequencyHz(cutoffHz);
+    }
+    if (clampedResonance != appliedResonance)
+    {
+        appliedResonance = clampedResonance;
+        lowPass.setResonance(clampedResonance);
+        highPass.setResonance(clampedResonance);
+    }
 
     if (type != filterType)
     {

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
 #include <memory>
 
 // A resonant 24 dB/octave ladder filter, low-pass or high-pass. Both ladders are kept configured at
@@ -32,6 +33,9 @@ private:
     juce::dsp::LadderFilter<float> lowPass;
     juce::dsp::LadderFilter<float> highPass;
     int filterType = 0;
+    // The cutoff and resonance the ladders were last given (NaN: none yet).
+    float appliedCutoff = std::numeric_limits<float>::quiet_NaN();
+    float appliedResonance = std::numeric_limits<float>::quiet_NaN();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneFilter)
 };

@@ -46,7 +46,7 @@ DronePartial::DronePartial()
     : modulationRate(440.0f)
     , appliedModulationRate(440.0f)
 {
-    setFrequency(frequency);
+    updateIncrement();
 }
 
 void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRate)
@@ -61,7 +61,7 @@ void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRa
 
     // Phases restart at 0; whatever rate was set before preparation applies at once.
     phase = 0;
-    setFrequency(frequency);
+    updateIncrement();
     appliedModulationRate = modulationRate.load(std::memory_order_relaxed);
     segmentStart = {};
     segmentStart.frequency = segmentStart.target = appliedModulationRate;
@@ -91,11 +91,8 @@ void DronePartial::finishSegmentIfDone()
     beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : controlInterval);
 }
 
-void DronePartial::applyPendingModulationRate()
+void DronePartial::startModulationGlide(float target)
 {
-    const auto target = modulationRate.load(std::memory_order_relaxed);
-    if (target == appliedModulationRate)
-        return;
     appliedModulationRate = target;
     if (!prepared)
         return; // preparation applies it at once
@@ -139,7 +136,17 @@ void DronePartial::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 
 void DronePartial::setFrequency(float hz)
 {
+    // The voice sets every active partial's frequency on every block: an unchanged frequency keeps
+    // the increment it has (preparation recomputes it for a new sample rate).
+    if (hz == frequency)
+        return;
     frequency = hz;
+    updateIncrement();
+}
+
+void DronePartial::updateIncrement()
+{
+    const auto hz = frequency;
     // Only a sounding frequency needs an increment; anything else is muted before it is used.
     if (!(std::abs(hz) < nyquistFrequency))
     {

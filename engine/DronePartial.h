@@ -60,7 +60,12 @@ public:
 
     // Takes up a new modulation rate set from another thread: the glide starts here. Audio thread, at
     // the start of a block; rendering calls it itself.
-    void applyPendingModulationRate();
+    void applyPendingModulationRate()
+    {
+        const auto target = modulationRate.load(std::memory_order_relaxed);
+        if (target != appliedModulationRate)
+            startModulationGlide(target);
+    }
 
     static constexpr double modulatorGlideSeconds = 0.05;
     // Samples between the modulator's control points at the prepared rate, steady and while gliding.
@@ -89,6 +94,10 @@ private:
         float value() const;
     };
 
+    // Takes up a new modulation rate target (see applyPendingModulationRate).
+    void startModulationGlide(float target);
+    // The phase increment for the frequency at the prepared sample rate.
+    void updateIncrement();
     // Starts the control segment that begins at segmentStart and ends at the next control point.
     void beginSegment(int length);
     // Moves on to the next segment once the current one has been rendered to its end.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 FeedbackDelayLine::FeedbackDelayLine()
     : dampingCoefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 1.0f, 0.0f))
@@ -12,6 +13,7 @@ FeedbackDelayLine::FeedbackDelayLine()
 void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = (float)processSpec.sampleRate;
+    appliedDamping = std::numeric_limits<float>::quiet_NaN(); // the coefficients depend on the rate
 
     const auto numChannels = (int)processSpec.numChannels;
     const auto length = (int)(sampleRate * maxDelaySeconds);
@@ -58,8 +60,10 @@ void FeedbackDelayLine::setFeedback(float newFeedback)
 
 void FeedbackDelayLine::setDampingFrequency(float hertz)
 {
-    if (!std::isfinite(hertz))
+    // The value arrives on every block; only a change costs a tangent.
+    if (!std::isfinite(hertz) || hertz == appliedDamping)
         return;
+    appliedDamping = hertz;
 
     const auto frequency = juce::jlimit(0.0f, maxDampingProportion * sampleRate, hertz);
     const auto n = std::tan(frequency * juce::MathConstants<float>::pi / sampleRate);

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
 #include <vector>
 
 // A multi-channel delay line with a fractional, gliding delay time and a damped, saturated
@@ -65,6 +66,8 @@ private:
     // a parameter update never allocates.
     juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;
     std::vector<juce::dsp::IIR::Filter<float>> dampingFilters;
+    // The damping frequency the coefficients were made for (NaN: none since preparation).
+    float appliedDamping = std::numeric_limits<float>::quiet_NaN();
     juce::dsp::LookupTableTransform<float> saturator;
     // While set, only the first channel's line, write position and damping state are kept.
     bool channelsShared = true;

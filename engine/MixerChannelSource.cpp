@@ -26,5 +26,5 @@ void MixerChannelSource::applyGain(juce::dsp::Gain<float>& gainStage, juce::dsp:
 
 void MixerChannelSource::setLevelDecibels(float decibels)
 {
-    gain.setGainDecibels(decibels);
+    setGainDecibels(gain, appliedDecibels, decibels);
 }
