@@ -80,12 +80,11 @@ void DronePartial::beginSegment(int length)
     segmentEnd = segmentStart;
     segmentEnd.advance(length, 1.0 / sampleRate);
     segmentEndValue = segmentEnd.value();
+    segmentSlope = (segmentEndValue - segmentStartValue) / (float)segmentLength;
 }
 
-void DronePartial::finishSegmentIfDone()
+void DronePartial::startNextSegment()
 {
-    if (segmentPosition < segmentLength)
-        return;
     segmentStart = segmentEnd;
     segmentStartValue = segmentEndValue;
     beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : controlInterval);
@@ -134,12 +133,8 @@ void DronePartial::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
         output.copyFrom(ch, start, output, 0, start, numSamples);
 }
 
-void DronePartial::setFrequency(float hz)
+void DronePartial::changeFrequency(float hz)
 {
-    // The voice sets every active partial's frequency on every block: an unchanged frequency keeps
-    // the increment it has (preparation recomputes it for a new sample rate).
-    if (hz == frequency)
-        return;
     frequency = hz;
     updateIncrement();
 }

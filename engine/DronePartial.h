@@ -33,7 +33,13 @@ public:
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
     // Sets the sine's frequency at once, without a glide. Audio thread.
-    void setFrequency(float hz);
+    // The voice sets every active partial's frequency on every block: an unchanged frequency keeps
+    // the increment it has (preparation recomputes it for a new sample rate).
+    void setFrequency(float hz)
+    {
+        if (hz != frequency)
+            changeFrequency(hz);
+    }
     float getFrequency() const { return frequency; }
 
     // Draws a new modulation rate, then a new amplitude, from the given generator.
@@ -96,12 +102,18 @@ private:
 
     // Takes up a new modulation rate target (see applyPendingModulationRate).
     void startModulationGlide(float target);
+    void changeFrequency(float hz);
     // The phase increment for the frequency at the prepared sample rate.
     void updateIncrement();
     // Starts the control segment that begins at segmentStart and ends at the next control point.
     void beginSegment(int length);
     // Moves on to the next segment once the current one has been rendered to its end.
-    void finishSegmentIfDone();
+    void finishSegmentIfDone()
+    {
+        if (segmentPosition >= segmentLength)
+            startNextSegment();
+    }
+    void startNextSegment();
 
     std::atomic<float> amplitude{0.0f};
     std::atomic<float> modulationRate;
@@ -120,6 +132,8 @@ private:
     // and how far into it rendering has come.
     ModulatorState segmentStart, segmentEnd;
     float segmentStartValue = 0.5f, segmentEndValue = 0.5f;
+    // (segmentEndValue - segmentStartValue) / segmentLength, the modulator's change per sample.
+    float segmentSlope = 0.0f;
     int segmentLength = 64, segmentPosition = 0;
 
     juce::AudioBuffer<float> modulatorBuffer;
