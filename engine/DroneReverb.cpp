@@ -126,62 +126,44 @@ void fillSmoothed(SmoothedValue& value, float* destination, int numSamples) noex
 
 template <int numActiveLanes> void DroneReverb::renderChunk(int numSamples) noexcept
 {
-    // Gather each comb's reads for the chunk into its lane, and sum the comb outputs of each channel
+    static_assert(numActiveLanes % 4 == 0 && maxChunk % 4 == 0, "the transposes move blocks of 4 x 4");
+
+    // Gather each comb's reads for the chunk into its row, and sum the comb outputs of each channel
     // along time, comb after comb in the framework's order.
     std::fill(outputs[0], outputs[0] + numSamples, 0.0f);
     std::fill(outputs[1], outputs[1] + numSamples, 0.0f);
     for (size_t lane = 0; lane < (size_t)numActiveLanes; ++lane)
     {
         const auto& comb = combs[lane];
-        float* const sum = outputs[lane < (size_t)numCombs ? 0 : 1];
+        float* const row = combRows[lane];
         const int first = juce::jmin(numSamples, comb.size - comb.index);
-        const float* buffer = comb.buffer.data() + comb.index;
-        for (int i = 0; i < first; ++i)
-        {
-            lanes[i][lane] = buffer[i];
-            sum[i] += buffer[i];
-        }
-        buffer = comb.buffer.data();
-        for (int i = first; i < numSamples; ++i)
-        {
-            lanes[i][lane] = buffer[i - first];
-            sum[i] += buffer[i - first];
-        }
+        std::copy(comb.buffer.data() + comb.index, comb.buffer.data() + comb.index + first, row);
+        std::copy(comb.buffer.data(), comb.buffer.data() + (numSamples - first), row + first);
+
+        float* const sum = outputs[lane < (size_t)numCombs ? 0 : 1];
+        for (int i = 0; i < numSamples; ++i)
+            sum[i] += row[i];
     }
 
-    alignas(64) float last[numActiveLanes];
-    std::copy(combLast.begin(), combLast.begin() + numActiveLanes, last);
+    // One row per sample for the recursion (rounded up to whole blocks of 4; the extra samples are
+    // never used).
+    const auto paddedSamples = (size_t)((numSamples + 3) & ~3);
+    dronereverb::transpose(&combRows[0][0], maxChunk, &lanes[0][0], numLanes, numActiveLanes, paddedSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float* const lane = lanes[i];
+    // For every sample and comb, the framework's damped comb:
+    //   last = comb * (1 - damp) + last * damp;  out = input + last * feedback   (both undenormalised)
+    dronereverb::combLanes(numActiveLanes, &lanes[0][0], (size_t)numSamples, dampValues, feedbackValues,
+                           input, combLast.data());
 
-        const float damp = dampValues[i];
-        const float feedbackLevel = feedbackValues[i];
-        const float in = input[i];
-        for (int j = 0; j < numActiveLanes; ++j)
-        {
-            last[j] = (lane[j] * (1.0f - damp)) + (last[j] * damp);
-            JUCE_UNDENORMALISE(last[j]);
-            float temp = in + (last[j] * feedbackLevel);
-            JUCE_UNDENORMALISE(temp);
-            lane[j] = temp;
-        }
-    }
-
-    std::copy(last, last + numActiveLanes, combLast.begin());
-
-    // Scatter the writes back and move on.
+    // Back to one row per comb, written back into the lines; then move on.
+    dronereverb::transpose(&lanes[0][0], numLanes, &combRows[0][0], maxChunk, paddedSamples, numActiveLanes);
     for (size_t lane = 0; lane < (size_t)numActiveLanes; ++lane)
     {
         auto& comb = combs[lane];
+        const float* const row = combRows[lane];
         const int first = juce::jmin(numSamples, comb.size - comb.index);
-        float* buffer = comb.buffer.data() + comb.index;
-        for (int i = 0; i < first; ++i)
-            buffer[i] = lanes[i][lane];
-        buffer = comb.buffer.data();
-        for (int i = first; i < numSamples; ++i)
-            buffer[i - first] = lanes[i][lane];
+        std::copy(row, row + first, comb.buffer.data() + comb.index);
+        std::copy(row + first, row + numSamples, comb.buffer.data());
         comb.index = (comb.index + numSamples) % comb.size;
     }
 }
