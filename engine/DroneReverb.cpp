@@ -126,44 +126,54 @@ void fillSmoothed(SmoothedValue& value, float* destination, int numSamples) noex
 
 template <int numActiveLanes> void DroneReverb::renderChunk(int numSamples) noexcept
 {
-    static_assert(numActiveLanes % 4 == 0 && maxChunk % 4 == 0, "the transposes move blocks of 4 x 4");
+    static_assert(numActiveLanes % 4 == 0, "the lanes are turned in blocks of 4");
 
-    // Gather each comb's reads for the chunk into its row, and sum the comb outputs of each channel
-    // along time, comb after comb in the framework's order.
+    // Each comb's reads for the chunk, straight from its line (or from a copy when the chunk wraps
+    // round the line's end), summed into the outputs of its channel along time, comb after comb in the
+    // framework's order.
     std::fill(outputs[0], outputs[0] + numSamples, 0.0f);
     std::fill(outputs[1], outputs[1] + numSamples, 0.0f);
+    float* rows[numActiveLanes];
     for (size_t lane = 0; lane < (size_t)numActiveLanes; ++lane)
     {
-        const auto& comb = combs[lane];
-        float* const row = combRows[lane];
+        auto& comb = combs[lane];
+        float* const line = comb.buffer.data();
         const int first = juce::jmin(numSamples, comb.size - comb.index);
-        std::copy(comb.buffer.data() + comb.index, comb.buffer.data() + comb.index + first, row);
-        std::copy(comb.buffer.data(), comb.buffer.data() + (numSamples - first), row + first);
+        if (first == numSamples)
+        {
+            rows[lane] = line + comb.index;
+        }
+        else
+        {
+            rows[lane] = combRows[lane];
+            std::copy(line + comb.index, line + comb.index + first, combRows[lane]);
+            std::copy(line, line + (numSamples - first), combRows[lane] + first);
+        }
 
+        const float* const row = rows[lane];
         float* const sum = outputs[lane < (size_t)numCombs ? 0 : 1];
         for (int i = 0; i < numSamples; ++i)
             sum[i] += row[i];
     }
 
-    // One row per sample for the recursion (rounded up to whole blocks of 4; the extra samples are
-    // never used).
-    const auto paddedSamples = (size_t)((numSamples + 3) & ~3);
-    dronereverb::transpose(&combRows[0][0], maxChunk, &lanes[0][0], numLanes, numActiveLanes, paddedSamples);
+    dronereverb::gatherLanes(rows, numActiveLanes, &lanes[0][0], (size_t)numSamples);
 
     // For every sample and comb, the framework's damped comb:
     //   last = comb * (1 - damp) + last * damp;  out = input + last * feedback   (both undenormalised)
     dronereverb::combLanes(numActiveLanes, &lanes[0][0], (size_t)numSamples, dampValues, feedbackValues,
                            input, combLast.data());
 
-    // Back to one row per comb, written back into the lines; then move on.
-    dronereverb::transpose(&lanes[0][0], numLanes, &combRows[0][0], maxChunk, paddedSamples, numActiveLanes);
+    // The writes go back where the reads came from; a wrapped chunk's copy goes back into its line.
+    dronereverb::scatterLanes(&lanes[0][0], numActiveLanes, rows, (size_t)numSamples);
     for (size_t lane = 0; lane < (size_t)numActiveLanes; ++lane)
     {
         auto& comb = combs[lane];
-        const float* const row = combRows[lane];
-        const int first = juce::jmin(numSamples, comb.size - comb.index);
-        std::copy(row, row + first, comb.buffer.data() + comb.index);
-        std::copy(row + first, row + numSamples, comb.buffer.data());
+        if (rows[lane] == combRows[lane])
+        {
+            const int first = comb.size - comb.index;
+            std::copy(combRows[lane], combRows[lane] + first, comb.buffer.data() + comb.index);
+            std::copy(combRows[lane] + first, combRows[lane] + numSamples, comb.buffer.data());
+        }
         comb.index = (comb.index + numSamples) % comb.size;
     }
 }

@@ -19,10 +19,10 @@
 // after. No lock is taken; setParameters is called on the audio thread before each block.
 namespace dronereverb
 {
-// to[column * toStride + row] = from[row * fromStride + column] for numRows x numColumns values, both
-// counts multiples of 4 (vector instructions chosen at run time).
-void transpose(const float* from, size_t fromStride, float* to, size_t toStride, size_t numRows,
-               size_t numColumns);
+// samples[i * 16 + lane] = rows[lane][i] for numLanes lanes (a multiple of 4) and numSamples samples,
+// and back (vector instructions chosen at run time).
+void gatherLanes(const float* const* rows, size_t numLanes, float* samples, size_t numSamples);
+void scatterLanes(const float* samples, size_t numLanes, float* const* rows, size_t numSamples);
 // The comb recursion of numLanes (8 or 16) lanes over rows of 16 floats, one row per sample, with each
 // sample's damping, feedback and input; last holds each lane's filter state and is updated.
 void combLanes(int numLanes, float* rows, size_t numSamples, const float* damp, const float* feedback,
@@ -83,8 +83,8 @@ private:
     alignas(64) float dampValues[maxChunk]{}, feedbackValues[maxChunk]{};
     alignas(64) float dryValues[maxChunk]{}, wet1Values[maxChunk]{}, wet2Values[maxChunk]{};
     alignas(64) float outputs[2][maxChunk]{};
-    // The chunk's comb samples twice over: one row per comb (read from and written back to the
-    // lines, summed into the outputs) and one row per sample (the recursion runs across the combs).
+    // The chunk's comb samples as one row per sample (the recursion runs across the combs); a comb
+    // whose chunk wraps round the end of its line is copied into a straight row first and back after.
     alignas(64) float combRows[numLanes][maxChunk]{};
     alignas(64) float lanes[maxChunk][numLanes]{};
 

@@ -80,19 +80,7 @@ void CombLanes8(float* HWY_RESTRICT rows, size_t numSamples, const float* HWY_RE
     CombLanes<8>(rows, numSamples, damp, feedback, input, last);
 }
 
-#if HWY_TARGET == HWY_SCALAR
-
-// rows[lane * rowStride + i] -> columns[i * columnStride + lane]; without vectors, one value at a time.
-void Transpose(const float* HWY_RESTRICT from, size_t fromStride, float* HWY_RESTRICT to, size_t toStride,
-               size_t numRows, size_t numColumns)
-{
-    for (size_t row = 0; row < numRows; ++row)
-        for (size_t column = 0; column < numColumns; ++column)
-            to[column * toStride + row] = from[row * fromStride + column];
-}
-
-#else
-
+#if HWY_TARGET != HWY_SCALAR
 using Quad = hn::FixedTag<float, 4>;
 
 // Transposes the 4 x 4 block whose rows are a, b, c, d.
@@ -107,31 +95,61 @@ HWY_INLINE void Transpose4(Quad d4, hn::Vec<Quad>& a, hn::Vec<Quad>& b, hn::Vec<
     c = hn::ConcatLowerLower(d4, cd2, ab2);
     d = hn::ConcatUpperUpper(d4, cd2, ab2);
 }
+#endif
 
-// rows[lane * rowStride + i] -> columns[i * columnStride + lane], for numLanes lanes (a multiple of 4)
-// and numSamples samples (a multiple of 4). The same routine turns the columns back into rows.
-void Transpose(const float* HWY_RESTRICT from, size_t fromStride, float* HWY_RESTRICT to, size_t toStride,
-               size_t numRows, size_t numColumns)
+// The lanes' rows -> one row of 16 per sample: samples[i * 16 + lane] = rows[lane][i], for numLanes
+// lanes (a multiple of 4) and any number of samples; and back.
+void GatherLanes(const float* const* HWY_RESTRICT rows, size_t numLanes, float* HWY_RESTRICT samples,
+                 size_t numSamples)
 {
+    size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
     const Quad d4;
-    for (size_t row = 0; row < numRows; row += 4)
-        for (size_t column = 0; column < numColumns; column += 4)
+    for (; i + 4 <= numSamples; i += 4)
+        for (size_t lane = 0; lane < numLanes; lane += 4)
         {
-            const float* source = from + row * fromStride + column;
-            auto a = hn::LoadU(d4, source);
-            auto b = hn::LoadU(d4, source + fromStride);
-            auto c = hn::LoadU(d4, source + 2 * fromStride);
-            auto d = hn::LoadU(d4, source + 3 * fromStride);
+            auto a = hn::LoadU(d4, rows[lane] + i);
+            auto b = hn::LoadU(d4, rows[lane + 1] + i);
+            auto c = hn::LoadU(d4, rows[lane + 2] + i);
+            auto d = hn::LoadU(d4, rows[lane + 3] + i);
             Transpose4(d4, a, b, c, d);
-            float* target = to + column * toStride + row;
+            float* target = samples + i * 16 + lane;
             hn::StoreU(a, d4, target);
-            hn::StoreU(b, d4, target + toStride);
-            hn::StoreU(c, d4, target + 2 * toStride);
-            hn::StoreU(d, d4, target + 3 * toStride);
+            hn::StoreU(b, d4, target + 16);
+            hn::StoreU(c, d4, target + 32);
+            hn::StoreU(d, d4, target + 48);
         }
+#endif
+    for (; i < numSamples; ++i)
+        for (size_t lane = 0; lane < numLanes; ++lane)
+            samples[i * 16 + lane] = rows[lane][i];
 }
 
+void ScatterLanes(const float* HWY_RESTRICT samples, size_t numLanes, float* const* HWY_RESTRICT rows,
+                  size_t numSamples)
+{
+    size_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const Quad d4;
+    for (; i + 4 <= numSamples; i += 4)
+        for (size_t lane = 0; lane < numLanes; lane += 4)
+        {
+            const float* source = samples + i * 16 + lane;
+            auto a = hn::LoadU(d4, source);
+            auto b = hn::LoadU(d4, source + 16);
+            auto c = hn::LoadU(d4, source + 32);
+            auto d = hn::LoadU(d4, source + 48);
+            Transpose4(d4, a, b, c, d);
+            hn::StoreU(a, d4, rows[lane] + i);
+            hn::StoreU(b, d4, rows[lane + 1] + i);
+            hn::StoreU(c, d4, rows[lane + 2] + i);
+            hn::StoreU(d, d4, rows[lane + 3] + i);
+        }
 #endif
+    for (; i < numSamples; ++i)
+        for (size_t lane = 0; lane < numLanes; ++lane)
+            rows[lane][i] = samples[i * 16 + lane];
+}
 
 } // namespace HWY_NAMESPACE
 } // namespace dronereverb
@@ -141,7 +159,8 @@ HWY_AFTER_NAMESPACE();
 
 namespace dronereverb
 {
-HWY_EXPORT(Transpose);
+HWY_EXPORT(GatherLanes);
+HWY_EXPORT(ScatterLanes);
 HWY_EXPORT(CombLanes16);
 HWY_EXPORT(CombLanes8);
 
@@ -154,10 +173,14 @@ void combLanes(int numLanes, float* rows, size_t numSamples, const float* damp, 
         HWY_DYNAMIC_DISPATCH(CombLanes8)(rows, numSamples, damp, feedback, input, last);
 }
 
-void transpose(const float* from, size_t fromStride, float* to, size_t toStride, size_t numRows,
-               size_t numColumns)
+void gatherLanes(const float* const* rows, size_t numLanes, float* samples, size_t numSamples)
 {
-    HWY_DYNAMIC_DISPATCH(Transpose)(from, fromStride, to, toStride, numRows, numColumns);
+    HWY_DYNAMIC_DISPATCH(GatherLanes)(rows, numLanes, samples, numSamples);
+}
+
+void scatterLanes(const float* samples, size_t numLanes, float* const* rows, size_t numSamples)
+{
+    HWY_DYNAMIC_DISPATCH(ScatterLanes)(samples, numLanes, rows, numSamples);
 }
 } // namespace dronereverb
 
