@@ -145,7 +145,11 @@ struct BlockRenderer
             const auto t = (float)((blockCount + 37 * (long)k) % 400) / 400.0f; // 0..1
             const auto triangle = t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t; // -1..1
             const auto& lane = automation[k];
-            lane.parameter->setValue(juce::jlimit(0.0f, 1.0f, lane.home + 0.05f * triangle));
+            // As a host's automation arrives: the value, then the parameter's listeners (through
+            // which the processor's raw value follows).
+            const auto value = juce::jlimit(0.0f, 1.0f, lane.home + 0.05f * triangle);
+            lane.parameter->setValue(value);
+            lane.parameter->sendValueChangedMessageToListeners(value);
         }
     }
 
