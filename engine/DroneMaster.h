@@ -4,6 +4,7 @@
 #include "DroneDistortion.h"
 
 #include "ProcessingNode.h"
+#include "RampedGain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -55,7 +56,7 @@ private:
 
     void centreTheBass(juce::dsp::AudioBlock<float>& block);
 
-    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, VectorRationalTanh, DcBlocker> chain;
+    juce::dsp::ProcessorChain<RampedGain, VectorRationalTanh, DcBlocker> chain;
     float appliedOutputDecibels = std::numeric_limits<float>::quiet_NaN();
 
     // Four second-order Butterworth high-passes in series on the channel difference.
