@@ -3,6 +3,7 @@
 #include "DroneFilter.h"
 #include "MixerChannelSource.h"
 #include "NoiseSource.h"
+#include "RampedGain.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,55 @@ TEST(DroneFilter, TypeSwitchClearsTheLadders)
     probe->signal = constant(0.0f);
     filter.setParameters(1, 1000.0f, 0.9f);
     EXPECT_EQ(peakFrom(pull(filter, 512, 512), 1, 0), 0.0f);
+}
+
+// Every gain stage ramps as the framework's juce::dsp::Gain does, to the float: new levels mid-ramp, a
+// level set twice, ramps that end inside a block, a change of ramp length and a second preparation, in
+// one and two channels and blocks of several sizes.
+TEST(RampedGain, MatchesTheFrameworkGainSampleForSample)
+{
+    for (const int numChannels : {1, 2})
+        for (const int blockSize : {1, 7, 300, 600})
+        {
+            SCOPED_TRACE(testing::Message() << numChannels << " channels, blocks of " << blockSize);
+            RampedGain gain;
+            juce::dsp::Gain<float> reference;
+            juce::Random random(blockSize + numChannels);
+            int block = 0;
+            for (const double rate : {44100.0, 96000.0})
+            {
+                gain.setRampDurationSeconds(block % 2 == 0 ? 0.06 : 0.01);
+                reference.setRampDurationSeconds(block % 2 == 0 ? 0.06 : 0.01);
+                gain.prepare({rate, (juce::uint32)blockSize, (juce::uint32)numChannels});
+                reference.prepare({rate, (juce::uint32)blockSize, (juce::uint32)numChannels});
+                for (int n = 0; n < 40000 / blockSize + 20; ++n, ++block)
+                {
+                    if (random.nextInt(3) == 0)
+                    {
+                        const auto decibels = random.nextFloat() * 30.0f - 24.0f;
+                        gain.setGainDecibels(decibels);
+                        reference.setGainDecibels(decibels);
+                    }
+                    juce::AudioBuffer<float> buffer(numChannels, blockSize);
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
+                    juce::AudioBuffer<float> expected;
+                    expected.makeCopyOf(buffer);
+
+                    gain.apply(juce::dsp::AudioBlock<float>(buffer));
+                    juce::dsp::AudioBlock<float> expectedBlock(expected);
+                    reference.process(juce::dsp::ProcessContextReplacing<float>(expectedBlock));
+
+                    ASSERT_EQ(gain.isSmoothing(), reference.isSmoothing()) << "block " << block;
+                    ASSERT_EQ(gain.getGainLinear(), reference.getGainLinear());
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            ASSERT_EQ(buffer.getSample(c, i), expected.getSample(c, i))
+                                << "block " << block << ", channel " << c << ", sample " << i;
+                }
+            }
+        }
 }
 
 TEST(DroneDistortion, AttenuatesAUnitSineAtZeroDrive)
