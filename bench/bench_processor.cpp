@@ -1,9 +1,16 @@
 // The whole plug-in's processBlock at 48 kHz, block 512, with the default sound and 4, 16 or 32
 // harmonics per voice: one instance, and eight instances rendering one block each per iteration.
+// Then one instance of 32 harmonics at block 32 and block 512, steady and with every parameter
+// automated every block (each moves on a slow triangle around its default, as a host's automation
+// lane does; num_harmonics stays within 31..32, so the voices cost what they cost when steady).
 //
 // Figures to read:
 //   realtime_factor   audio seconds rendered per CPU second; for eight instances, seconds of the set
 //                     (all eight streams at once), so it is how many times faster than real time they run
+//   ns_per_sample     nanoseconds per sample frame (the library prints inverted rates with an "s"
+//                     suffix; the number itself is in nanoseconds)
+//   printed last: block 32 against block 512, and automated against steady, as ratios of the cost
+//                     per sample
 //   heap_bytes        heap in use per instance after construction, preparation and a first block
 //                     (mallinfo2: small blocks plus mmap'ed ones)
 //   printed first: the resident set's growth per instance over the same steps, for eight fresh
@@ -19,7 +26,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -28,13 +37,13 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double secondsPerBlock = blockSize / sampleRate;
 
-std::unique_ptr<QuorvastineAudioProcessor> makeInstance(int numHarmonics)
+std::unique_ptr<QuorvastineAudioProcessor> makeInstance(int numHarmonics, int preparedBlockSize = blockSize)
 {
     auto p = std::make_unique<QuorvastineAudioProcessor>();
     auto* harmonics = p->parameters.getParameter("num_harmonics");
     harmonics->setValueNotifyingHost(harmonics->convertTo0to1((float)numHarmonics));
-    p->setPlayConfigDetails(0, 2, sampleRate, blockSize);
-    p->prepareToPlay(sampleRate, blockSize);
+    p->setPlayConfigDetails(0, 2, sampleRate, preparedBlockSize);
+    p->prepareToPlay(sampleRate, preparedBlockSize);
     return p;
 }
 
@@ -98,6 +107,116 @@ void processBlock(benchmark::State& state)
         benchmark::Counter(heapPerInstance, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 
+// One instance of 32 harmonics rendering 512 samples per iteration in blocks of the given size, its
+// parameters steady or automated.
+struct BlockRenderer
+{
+    BlockRenderer(int size, bool automate)
+        : blockLength(size)
+        , automated(automate)
+        , processor(makeInstance(32, size))
+        , buffer(2, size)
+    {
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+                automation.push_back({ranged, ranged->getValue()});
+        render(); // the first block touches every buffer
+    }
+
+    void render()
+    {
+        for (int done = 0; done < blockSize; done += blockLength)
+        {
+            if (automated)
+                moveParameters();
+            processor->processBlock(buffer, midi);
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        }
+        benchmark::ClobberMemory();
+    }
+
+    // Every parameter gets a new value: a triangle of +-5 % of its range around its default, one
+    // step per block, each parameter a little out of phase with the next.
+    void moveParameters()
+    {
+        ++blockCount;
+        for (size_t k = 0; k < automation.size(); ++k)
+        {
+            const auto t = (float)((blockCount + 37 * (long)k) % 400) / 400.0f; // 0..1
+            const auto triangle = t < 0.5f ? 4.0f * t - 1.0f : 3.0f - 4.0f * t; // -1..1
+            const auto& lane = automation[k];
+            // As a host's automation arrives: the value, then the parameter's listeners (through
+            // which the processor's raw value follows).
+            const auto value = juce::jlimit(0.0f, 1.0f, lane.home + 0.05f * triangle);
+            lane.parameter->setValue(value);
+            lane.parameter->sendValueChangedMessageToListeners(value);
+        }
+    }
+
+    struct Lane
+    {
+        juce::RangedAudioParameter* parameter;
+        float home;
+    };
+
+    int blockLength;
+    bool automated;
+    std::unique_ptr<QuorvastineAudioProcessor> processor;
+    std::vector<Lane> automation;
+    long blockCount = 0;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+void blocks(benchmark::State& state)
+{
+    BlockRenderer renderer((int)state.range(0), state.range(1) != 0);
+    for (auto _ : state)
+        renderer.render();
+
+    state.counters["realtime_factor"] =
+        benchmark::Counter(secondsPerBlock, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Prints the usual table, then block 32 against block 512 and automated against steady.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            const auto found = run.counters.find("ns_per_sample");
+            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
+                figures[run.benchmark_name()] = found->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto name = [](int block, int automated)
+        { return "blocks/block:" + std::to_string(block) + "/automated:" + std::to_string(automated); };
+        const auto compare = [this](const char* what, const std::string& a, const std::string& b)
+        {
+            const auto first = figures.find(a), second = figures.find(b);
+            if (first != figures.end() && second != figures.end() && second->second > 0.0)
+                std::printf("%s: %.2f ns against %.2f ns per sample, ratio %.2f\n", what, first->second,
+                            second->second, first->second / second->second);
+        };
+        compare("block 32 against block 512, steady", name(32, 0), name(512, 0));
+        compare("block 32 against block 512, automated", name(32, 1), name(512, 1));
+        compare("automated against steady, block 512", name(512, 1), name(512, 0));
+        compare("automated against steady, block 32", name(32, 1), name(32, 0));
+    }
+
+private:
+    std::map<std::string, double> figures;
+};
+
 void printResidentSetPerInstance()
 {
     constexpr int count = 8;
@@ -123,6 +242,16 @@ BENCHMARK(processBlock)
     ->Args({8, 32})
     ->Unit(benchmark::kMicrosecond);
 
+// Arguments: block size, automated (0 steady, 1 every parameter moving every block). Each iteration
+// renders 512 samples.
+BENCHMARK(blocks)
+    ->ArgNames({"block", "automated"})
+    ->Args({512, 0})
+    ->Args({32, 0})
+    ->Args({512, 1})
+    ->Args({32, 1})
+    ->Unit(benchmark::kMicrosecond);
+
 int main(int argc, char** argv)
 {
     // The processor creates its presets folder under the user's configuration folder: keep the
@@ -134,7 +263,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     printResidentSetPerInstance();
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -22,7 +22,7 @@ void DroneDistortion::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 
 void DroneDistortion::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    chain.get<driveGainIndex>().setGainDecibels(driveDecibels);
+    MixerChannelSource::setGainDecibels(chain.get<driveGainIndex>(), appliedDriveDecibels, driveDecibels);
 
     auto block = rangeOf(info);
     auto& dcBlocker = chain.get<dcBlockerIndex>();

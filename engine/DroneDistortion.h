@@ -3,10 +3,12 @@
 #include "DcBlocker.h"
 
 #include "ProcessingNode.h"
+#include "RampedGain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
 #include <memory>
 
 // Shapes every sample in place with a function that works on several samples per instruction: a
@@ -58,7 +60,7 @@ public:
     float driveDecibels = 0.0f;
 
     // Read-only view of the drive gain stage, for tests.
-    const juce::dsp::Gain<float>& getDriveGain() const { return chain.get<driveGainIndex>(); }
+    const RampedGain& getDriveGain() const { return chain.get<driveGainIndex>(); }
 
     static constexpr float preGain = 0.125f;
     static constexpr double rampSeconds = 0.06;
@@ -76,7 +78,8 @@ protected:
     void processNode(const juce::AudioSourceChannelInfo& info) override;
 
 private:
-    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, juce::dsp::Gain<float>, VectorTanh, DcBlocker> chain;
+    juce::dsp::ProcessorChain<RampedGain, RampedGain, VectorTanh, DcBlocker> chain;
+    float appliedDriveDecibels = std::numeric_limits<float>::quiet_NaN();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneDistortion)
 };

@@ -1,5 +1,7 @@
 #include "DroneMaster.h"
 
+#include "MixerChannelSource.h"
+
 DroneMaster::DroneMaster(juce::AudioSource* inputSource)
     : ProcessingNode(inputSource)
 {
@@ -53,7 +55,7 @@ void DroneMaster::centreTheBass(juce::dsp::AudioBlock<float>& block)
 
 void DroneMaster::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    chain.get<gainIndex>().setGainDecibels(outputDecibels);
+    MixerChannelSource::setGainDecibels(chain.get<gainIndex>(), appliedOutputDecibels, outputDecibels);
 
     auto block = rangeOf(info);
     centreTheBass(block);

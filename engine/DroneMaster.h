@@ -4,11 +4,13 @@
 #include "DroneDistortion.h"
 
 #include "ProcessingNode.h"
+#include "RampedGain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 
 // The head of the graph: output level, a soft clipper (a rational tanh approximation) and a 5 Hz
@@ -54,7 +56,8 @@ private:
 
     void centreTheBass(juce::dsp::AudioBlock<float>& block);
 
-    juce::dsp::ProcessorChain<juce::dsp::Gain<float>, VectorRationalTanh, DcBlocker> chain;
+    juce::dsp::ProcessorChain<RampedGain, VectorRationalTanh, DcBlocker> chain;
+    float appliedOutputDecibels = std::numeric_limits<float>::quiet_NaN();
 
     // Four second-order Butterworth high-passes in series on the channel difference.
     struct Biquad

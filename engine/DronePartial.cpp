@@ -46,7 +46,7 @@ DronePartial::DronePartial()
     : modulationRate(440.0f)
     , appliedModulationRate(440.0f)
 {
-    setFrequency(frequency);
+    updateIncrement();
 }
 
 void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRate)
@@ -61,7 +61,7 @@ void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRa
 
     // Phases restart at 0; whatever rate was set before preparation applies at once.
     phase = 0;
-    setFrequency(frequency);
+    updateIncrement();
     appliedModulationRate = modulationRate.load(std::memory_order_relaxed);
     segmentStart = {};
     segmentStart.frequency = segmentStart.target = appliedModulationRate;
@@ -80,22 +80,18 @@ void DronePartial::beginSegment(int length)
     segmentEnd = segmentStart;
     segmentEnd.advance(length, 1.0 / sampleRate);
     segmentEndValue = segmentEnd.value();
+    segmentSlope = (segmentEndValue - segmentStartValue) / (float)segmentLength;
 }
 
-void DronePartial::finishSegmentIfDone()
+void DronePartial::startNextSegment()
 {
-    if (segmentPosition < segmentLength)
-        return;
     segmentStart = segmentEnd;
     segmentStartValue = segmentEndValue;
     beginSegment(segmentStart.remainingSteps > 0 ? glideControlInterval : controlInterval);
 }
 
-void DronePartial::applyPendingModulationRate()
+void DronePartial::startModulationGlide(float target)
 {
-    const auto target = modulationRate.load(std::memory_order_relaxed);
-    if (target == appliedModulationRate)
-        return;
     appliedModulationRate = target;
     if (!prepared)
         return; // preparation applies it at once
@@ -137,9 +133,15 @@ void DronePartial::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
         output.copyFrom(ch, start, output, 0, start, numSamples);
 }
 
-void DronePartial::setFrequency(float hz)
+void DronePartial::changeFrequency(float hz)
 {
     frequency = hz;
+    updateIncrement();
+}
+
+void DronePartial::updateIncrement()
+{
+    const auto hz = frequency;
     // Only a sounding frequency needs an increment; anything else is muted before it is used.
     if (!(std::abs(hz) < nyquistFrequency))
     {

@@ -22,7 +22,7 @@
 // setModulationRate and randomize may run on any other thread while the partial renders: they only
 // store into atomics, and the audio thread picks the values up at the start of its next block, so the
 // modulator's glide state is only ever changed by the audio thread.
-class DronePartial : public juce::AudioSource
+class alignas(64) DronePartial : public juce::AudioSource
 {
 public:
     DronePartial();
@@ -33,7 +33,13 @@ public:
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
     // Sets the sine's frequency at once, without a glide. Audio thread.
-    void setFrequency(float hz);
+    // The voice sets every active partial's frequency on every block: an unchanged frequency keeps
+    // the increment it has (preparation recomputes it for a new sample rate).
+    void setFrequency(float hz)
+    {
+        if (hz != frequency)
+            changeFrequency(hz);
+    }
     float getFrequency() const { return frequency; }
 
     // Draws a new modulation rate, then a new amplitude, from the given generator.
@@ -60,15 +66,17 @@ public:
 
     // Takes up a new modulation rate set from another thread: the glide starts here. Audio thread, at
     // the start of a block; rendering calls it itself.
-    void applyPendingModulationRate();
+    void applyPendingModulationRate()
+    {
+        const auto target = modulationRate.load(std::memory_order_relaxed);
+        if (target != appliedModulationRate)
+            startModulationGlide(target);
+    }
 
     static constexpr double modulatorGlideSeconds = 0.05;
     // Samples between the modulator's control points at the prepared rate, steady and while gliding.
     int getControlInterval() const { return controlInterval; }
     int getGlideControlInterval() const { return glideControlInterval; }
-
-    // The range of modulation rates in Hz: 0.0001...0.2 Hz, skewed towards slow rates.
-    const juce::NormalisableRange<float> modulationRange{0.0001f, 0.2f, 0.0001f, 0.5f};
 
 private:
     friend class DronePartialBank;
@@ -89,31 +97,51 @@ private:
         float value() const;
     };
 
+    // Takes up a new modulation rate target (see applyPendingModulationRate).
+    void startModulationGlide(float target);
+    void changeFrequency(float hz);
+    // The phase increment for the frequency at the prepared sample rate.
+    void updateIncrement();
     // Starts the control segment that begins at segmentStart and ends at the next control point.
     void beginSegment(int length);
     // Moves on to the next segment once the current one has been rendered to its end.
-    void finishSegmentIfDone();
+    void finishSegmentIfDone()
+    {
+        if (segmentPosition >= segmentLength)
+            startNextSegment();
+    }
+    void startNextSegment();
 
+    // What a voice looks at on every block comes first, within one cache line: a voice goes through
+    // all its partials per block, and at small block sizes the lines it touches are what it costs.
     std::atomic<float> amplitude{0.0f};
     std::atomic<float> modulationRate;
     float appliedModulationRate; // the target the modulator was last given; audio thread only
 
     float frequency = 440.0f;
+    float nyquistFrequency = 22050.0f;
     std::uint32_t phase = 0;     // fraction of a cycle, 2^32 per cycle
     std::uint32_t increment = 0; // per sample
+
+    // The current control segment: the modulator's values at both ends, its change per sample
+    // ((segmentEndValue - segmentStartValue) / segmentLength), its length and how far into it rendering
+    // has come; then the modulator's state at both ends.
+    float segmentStartValue = 0.5f, segmentEndValue = 0.5f;
+    float segmentSlope = 0.0f;
+    int segmentLength = 64, segmentPosition = 0;
+    ModulatorState segmentStart, segmentEnd;
+
     double sampleRate = 44100.0;
-    float nyquistFrequency = 22050.0f;
     int glideSteps = 0;
     int controlInterval = 64, glideControlInterval = 16;
     bool prepared = false;
 
-    // The current control segment: the modulator at its start and end, its values at both ends, its length
-    // and how far into it rendering has come.
-    ModulatorState segmentStart, segmentEnd;
-    float segmentStartValue = 0.5f, segmentEndValue = 0.5f;
-    int segmentLength = 64, segmentPosition = 0;
-
     juce::AudioBuffer<float> modulatorBuffer;
 
+public:
+    // The range of modulation rates in Hz: 0.0001...0.2 Hz, skewed towards slow rates.
+    const juce::NormalisableRange<float> modulationRange{0.0001f, 0.2f, 0.0001f, 0.5f};
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DronePartial)
 };

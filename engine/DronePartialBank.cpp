@@ -167,8 +167,7 @@ void DronePartialBank::loadLane(int lane, const DronePartial& partial)
 {
     const auto amplitude = amplitudes[lane];
     gains[lane] = amplitude * partial.segmentStartValue;
-    slopes[lane] =
-        amplitude * ((partial.segmentEndValue - partial.segmentStartValue) / (float)partial.segmentLength);
+    slopes[lane] = amplitude * partial.segmentSlope;
     positions[lane] = (float)partial.segmentPosition;
 }
 

@@ -126,62 +126,54 @@ void fillSmoothed(SmoothedValue& value, float* destination, int numSamples) noex
 
 template <int numActiveLanes> void DroneReverb::renderChunk(int numSamples) noexcept
 {
-    // Gather each comb's reads for the chunk into its lane, and sum the comb outputs of each channel
-    // along time, comb after comb in the framework's order.
+    static_assert(numActiveLanes % 4 == 0, "the lanes are turned in blocks of 4");
+
+    // Each comb's reads for the chunk, straight from its line (or from a copy when the chunk wraps
+    // round the line's end), summed into the outputs of its channel along time, comb after comb in the
+    // framework's order.
     std::fill(outputs[0], outputs[0] + numSamples, 0.0f);
     std::fill(outputs[1], outputs[1] + numSamples, 0.0f);
-    for (size_t lane = 0; lane < (size_t)numActiveLanes; ++lane)
-    {
-        const auto& comb = combs[lane];
-        float* const sum = outputs[lane < (size_t)numCombs ? 0 : 1];
-        const int first = juce::jmin(numSamples, comb.size - comb.index);
-        const float* buffer = comb.buffer.data() + comb.index;
-        for (int i = 0; i < first; ++i)
-        {
-            lanes[i][lane] = buffer[i];
-            sum[i] += buffer[i];
-        }
-        buffer = comb.buffer.data();
-        for (int i = first; i < numSamples; ++i)
-        {
-            lanes[i][lane] = buffer[i - first];
-            sum[i] += buffer[i - first];
-        }
-    }
-
-    alignas(64) float last[numActiveLanes];
-    std::copy(combLast.begin(), combLast.begin() + numActiveLanes, last);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float* const lane = lanes[i];
-
-        const float damp = dampValues[i];
-        const float feedbackLevel = feedbackValues[i];
-        const float in = input[i];
-        for (int j = 0; j < numActiveLanes; ++j)
-        {
-            last[j] = (lane[j] * (1.0f - damp)) + (last[j] * damp);
-            JUCE_UNDENORMALISE(last[j]);
-            float temp = in + (last[j] * feedbackLevel);
-            JUCE_UNDENORMALISE(temp);
-            lane[j] = temp;
-        }
-    }
-
-    std::copy(last, last + numActiveLanes, combLast.begin());
-
-    // Scatter the writes back and move on.
+    float* rows[numActiveLanes];
     for (size_t lane = 0; lane < (size_t)numActiveLanes; ++lane)
     {
         auto& comb = combs[lane];
+        float* const line = comb.buffer.data();
         const int first = juce::jmin(numSamples, comb.size - comb.index);
-        float* buffer = comb.buffer.data() + comb.index;
-        for (int i = 0; i < first; ++i)
-            buffer[i] = lanes[i][lane];
-        buffer = comb.buffer.data();
-        for (int i = first; i < numSamples; ++i)
-            buffer[i - first] = lanes[i][lane];
+        if (first == numSamples)
+        {
+            rows[lane] = line + comb.index;
+        }
+        else
+        {
+            rows[lane] = combRows[lane];
+            std::copy(line + comb.index, line + comb.index + first, combRows[lane]);
+            std::copy(line, line + (numSamples - first), combRows[lane] + first);
+        }
+
+        const float* const row = rows[lane];
+        float* const sum = outputs[lane < (size_t)numCombs ? 0 : 1];
+        for (int i = 0; i < numSamples; ++i)
+            sum[i] += row[i];
+    }
+
+    dronereverb::gatherLanes(rows, numActiveLanes, &lanes[0][0], (size_t)numSamples);
+
+    // For every sample and comb, the framework's damped comb:
+    //   last = comb * (1 - damp) + last * damp;  out = input + last * feedback   (both undenormalised)
+    dronereverb::combLanes(numActiveLanes, &lanes[0][0], (size_t)numSamples, dampValues, feedbackValues,
+                           input, combLast.data());
+
+    // The writes go back where the reads came from; a wrapped chunk's copy goes back into its line.
+    dronereverb::scatterLanes(&lanes[0][0], numActiveLanes, rows, (size_t)numSamples);
+    for (size_t lane = 0; lane < (size_t)numActiveLanes; ++lane)
+    {
+        auto& comb = combs[lane];
+        if (rows[lane] == combRows[lane])
+        {
+            const int first = comb.size - comb.index;
+            std::copy(combRows[lane], combRows[lane] + first, comb.buffer.data() + comb.index);
+            std::copy(combRows[lane] + first, combRows[lane] + numSamples, comb.buffer.data());
+        }
         comb.index = (comb.index + numSamples) % comb.size;
     }
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 // The room after the delay: the framework's Freeverb-style reverb (eight damped combs and four
@@ -16,6 +17,18 @@
 // Every comb and all-pass is at least one chunk long, so within a chunk each line reads only what
 // was written before the chunk: the reads of a chunk can be gathered first and the writes scattered
 // after. No lock is taken; setParameters is called on the audio thread before each block.
+namespace dronereverb
+{
+// samples[i * 16 + lane] = rows[lane][i] for numLanes lanes (a multiple of 4) and numSamples samples,
+// and back (vector instructions chosen at run time).
+void gatherLanes(const float* const* rows, size_t numLanes, float* samples, size_t numSamples);
+void scatterLanes(const float* samples, size_t numLanes, float* const* rows, size_t numSamples);
+// The comb recursion of numLanes (8 or 16) lanes over rows of 16 floats, one row per sample, with each
+// sample's damping, feedback and input; last holds each lane's filter state and is updated.
+void combLanes(int numLanes, float* rows, size_t numSamples, const float* damp, const float* feedback,
+               const float* input, float* last);
+} // namespace dronereverb
+
 class DroneReverb : public ProcessingNode
 {
 public:
@@ -70,6 +83,9 @@ private:
     alignas(64) float dampValues[maxChunk]{}, feedbackValues[maxChunk]{};
     alignas(64) float dryValues[maxChunk]{}, wet1Values[maxChunk]{}, wet2Values[maxChunk]{};
     alignas(64) float outputs[2][maxChunk]{};
+    // The chunk's comb samples as one row per sample (the recursion runs across the combs); a comb
+    // whose chunk wraps round the end of its line is copied into a straight row first and back after.
+    alignas(64) float combRows[numLanes][maxChunk]{};
     alignas(64) float lanes[maxChunk][numLanes]{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneReverb)

@@ -118,6 +118,12 @@ void DroneSynthEngine::setNote(int midiNote, float detuneCents, const double* no
             ? (float)(noteFrequencies[juce::jlimit(0, 127, midiNote)] * std::pow(2.0, detuneCents / 1200.0))
             : std::pow(2.0f, (detuneCents * 0.01f + (float)midiNote - 69.0f) / 12.0f) * 440.0f;
     const auto active = juce::jlimit(minPartials, maxPartials, numPartials);
+    // The note arrives on every block: when neither it nor the number of partials changed, every
+    // active partial already has its frequency.
+    if (fundamental == appliedFundamental && active == appliedActive)
+        return;
+    appliedFundamental = fundamental;
+    appliedActive = active;
     for (int i = 0; i < active; ++i)
         partials[(size_t)i].setFrequency(fundamental * (float)(i + 1));
 }

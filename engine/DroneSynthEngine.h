@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 // One additive voice: a bank of up to 32 sine partials on a harmonic series. Its output is the
 // mean of the active partials, the same signal on every channel. The partials that sound render
@@ -52,6 +53,9 @@ public:
 private:
     std::array<DronePartial, maxPartials> partials;
     DronePartialBank bank;
+    // The fundamental and number of active partials of the last setNote (NaN: none yet).
+    float appliedFundamental = std::numeric_limits<float>::quiet_NaN();
+    int appliedActive = 0;
     std::array<std::atomic<float>, maxPartials> partialLevels{};
     juce::Random random;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 FeedbackDelayLine::FeedbackDelayLine()
     : dampingCoefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 1.0f, 0.0f))
@@ -12,6 +13,7 @@ FeedbackDelayLine::FeedbackDelayLine()
 void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = (float)processSpec.sampleRate;
+    appliedDamping = std::numeric_limits<float>::quiet_NaN(); // the coefficients depend on the rate
 
     const auto numChannels = (int)processSpec.numChannels;
     const auto length = (int)(sampleRate * maxDelaySeconds);
@@ -20,12 +22,7 @@ void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& processSpec)
     delayTimeBuffer.setSize(1, (int)processSpec.maximumBlockSize + 16);
 
     writePositions.resize((size_t)numChannels);
-    dampingFilters.resize((size_t)numChannels);
-    for (auto& filter : dampingFilters)
-    {
-        filter.coefficients = dampingCoefficients;
-        filter.reset();
-    }
+    dampingStates.assign((size_t)numChannels, 0.0f);
 
     buffer.clear();
     // A target left from an earlier preparation (or set before the first one) may not fit the
@@ -36,8 +33,7 @@ void FeedbackDelayLine::prepare(const juce::dsp::ProcessSpec& processSpec)
     delayTimeBuffer.clear();
 
     std::fill(writePositions.begin(), writePositions.end(), 0);
-    for (auto& filter : dampingFilters)
-        filter.reset();
+    std::fill(dampingStates.begin(), dampingStates.end(), 0.0f);
     channelsShared = true;
 }
 
@@ -58,8 +54,10 @@ void FeedbackDelayLine::setFeedback(float newFeedback)
 
 void FeedbackDelayLine::setDampingFrequency(float hertz)
 {
-    if (!std::isfinite(hertz))
+    // The value arrives on every block; only a change costs a tangent.
+    if (!std::isfinite(hertz) || hertz == appliedDamping)
         return;
+    appliedDamping = hertz;
 
     const auto frequency = juce::jlimit(0.0f, maxDampingProportion * sampleRate, hertz);
     const auto n = std::tan(frequency * juce::MathConstants<float>::pi / sampleRate);
@@ -104,17 +102,17 @@ void FeedbackDelayLine::stopSharingChannels() noexcept
 {
     channelsShared = false;
 
-    // The damping filter is first order: its whole state is what it returns for a zero input.
-    auto& first = dampingFilters[0];
-    const auto dampingState = first.processSample(0.0f);
-    first.reset(dampingState);
+    // The damping filter is first order: its whole state is what it returns for a zero input (taken
+    // the way the framework's filter computes it, so even the sign of a zero state is the same).
+    const auto dampingState = dampingCoefficients->getRawCoefficients()[0] * 0.0f + dampingStates[0];
+    dampingStates[0] = dampingState;
 
     const auto* line = buffer.getReadPointer(0);
     for (int c = 1; c < buffer.getNumChannels(); ++c)
     {
         juce::FloatVectorOperations::copy(buffer.getWritePointer(c), line, buffer.getNumSamples());
         writePositions[(size_t)c] = writePositions[0];
-        dampingFilters[(size_t)c].reset(dampingState);
+        dampingStates[(size_t)c] = dampingState;
     }
 }
 
@@ -123,6 +121,9 @@ void FeedbackDelayLine::processChunk(const juce::dsp::AudioBlock<float>& block, 
     const auto numSamples = (int)block.getNumSamples();
     const auto length = buffer.getNumSamples();
     const auto lengthF = (float)length;
+    // The damping low-pass, normalised: b0, b1, a1.
+    const auto* coefficients = dampingCoefficients->getRawCoefficients();
+    const auto b0 = coefficients[0], b1 = coefficients[1], a1 = coefficients[2];
 
     auto* delays = delayTimeBuffer.getWritePointer(0);
     for (int i = 0; i < numSamples; ++i)
@@ -132,7 +133,7 @@ void FeedbackDelayLine::processChunk(const juce::dsp::AudioBlock<float>& block, 
     {
         auto* io = block.getChannelPointer(c);
         auto* line = buffer.getWritePointer((int)c);
-        auto& filter = dampingFilters[c];
+        auto damped = dampingStates[c];
         auto w = writePositions[c];
 
         for (int i = 0; i < numSamples; ++i)
@@ -148,7 +149,9 @@ void FeedbackDelayLine::processChunk(const juce::dsp::AudioBlock<float>& block, 
             const auto k2 = e < lengthF - 1.0f ? k + 1 : 0;
             const auto y = f * line[k2] + (float)(1.0 - (double)f) * line[k];
 
-            const auto h = filter.processSample(y);
+            // One sample of the first-order low-pass, as juce::dsp::IIR::Filter computes it.
+            const auto h = (b0 * y) + damped;
+            damped = (b1 * y) - (a1 * h);
             const auto v = h * feedback + io[i];
             line[w] = saturator.processSample(v);
             if (++w == length)
@@ -158,6 +161,7 @@ void FeedbackDelayLine::processChunk(const juce::dsp::AudioBlock<float>& block, 
         }
 
         writePositions[c] = w;
-        filter.snapToZero();
+        juce::dsp::util::snapToZero(damped);
+        dampingStates[c] = damped;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
 #include <vector>
 
 // A multi-channel delay line with a fractional, gliding delay time and a damped, saturated
@@ -61,10 +62,13 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> delayTime{441.0f};
     juce::AudioBuffer<float> delayTimeBuffer;
     float feedback = 0.0f;
-    // One coefficient object shared by every channel's damping filter, rewritten in place so that
-    // a parameter update never allocates.
+    // The damping filter's coefficients, shared by every channel and rewritten in place so that a
+    // parameter update never allocates.
     juce::dsp::IIR::Coefficients<float>::Ptr dampingCoefficients;
-    std::vector<juce::dsp::IIR::Filter<float>> dampingFilters;
+    // Each channel's damping filter state (a first-order filter has one value).
+    std::vector<float> dampingStates;
+    // The damping frequency the coefficients were made for (NaN: none since preparation).
+    float appliedDamping = std::numeric_limits<float>::quiet_NaN();
     juce::dsp::LookupTableTransform<float> saturator;
     // While set, only the first channel's line, write position and damping state are kept.
     bool channelsShared = true;

@@ -16,15 +16,7 @@ void MixerChannelSource::processNode(const juce::AudioSourceChannelInfo& info)
     applyGain(gain, rangeOf(info));
 }
 
-void MixerChannelSource::applyGain(juce::dsp::Gain<float>& gainStage, juce::dsp::AudioBlock<float> block)
-{
-    if (gainStage.isSmoothing())
-        gainStage.process(juce::dsp::ProcessContextReplacing<float>(block));
-    else
-        block.multiplyBy(gainStage.getGainLinear());
-}
-
 void MixerChannelSource::setLevelDecibels(float decibels)
 {
-    gain.setGainDecibels(decibels);
+    setGainDecibels(gain, appliedDecibels, decibels);
 }

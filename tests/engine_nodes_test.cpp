@@ -3,6 +3,7 @@
 #include "DroneFilter.h"
 #include "MixerChannelSource.h"
 #include "NoiseSource.h"
+#include "RampedGain.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,101 @@ TEST(DroneFilter, ResonanceIsKeptWithinZeroAndOne)
     }
 }
 
+// The filter computes the framework's ladder sample for sample: against juce::dsp::LadderFilter set up
+// the same way, through cutoff and resonance glides (also cut short by new values), a type switch, and
+// inputs whose two channels are first the same, then different, then the same again (where the filter
+// computes one channel for both), at several rates and block sizes.
+TEST(DroneFilter, MatchesTheFrameworkLadderExactly)
+{
+    struct Case
+    {
+        double rate;
+        int blockSize;
+    };
+    for (const auto c : {Case{44100.0, 300}, Case{48000.0, 7}, Case{96000.0, 1}, Case{48000.0, 512}})
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, blocks of " << c.blockSize);
+        const auto input = sine(220.0, c.rate, 0.9f);
+
+        // The filter's input: a copy of the next block's two channels.
+        struct BlockSource : juce::AudioSource
+        {
+            explicit BlockSource(int size)
+                : next(2, size)
+            {
+            }
+            juce::AudioBuffer<float> next;
+            void prepareToPlay(int, double) override {}
+            void releaseResources() override {}
+            void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    info.buffer->copyFrom(ch, info.startSample, next, ch, 0, info.numSamples);
+            }
+        };
+        auto* source = new BlockSource(c.blockSize);
+        DroneFilter filter(source);
+        juce::dsp::LadderFilter<float> lowPass, highPass;
+        for (auto* ladder : {&lowPass, &highPass})
+        {
+            ladder->setMode(ladder == &lowPass ? juce::dsp::LadderFilterMode::LPF24
+                                               : juce::dsp::LadderFilterMode::HPF24);
+            ladder->setDrive(DroneFilter::ladderDrive);
+            ladder->prepare({c.rate, (juce::uint32)c.blockSize, 2});
+            ladder->reset();
+        }
+        filter.prepareToPlay(c.blockSize, c.rate);
+
+        struct Step
+        {
+            int type;
+            float cutoff, resonance;
+            bool channelsDiffer;
+        };
+        const Step steps[] = {{0, 800.0f, 0.2f, false}, {0, 5000.0f, 0.9f, false}, {0, 300.0f, 0.5f, true},
+                              {0, 300.0f, 0.5f, false}, {1, 1200.0f, 1.0f, false}, {1, 60.0f, 0.0f, true},
+                              {1, 9000.0f, 0.7f, false}};
+        // Each step lasts long enough for a glide of 50 ms to finish at the larger block sizes; at the
+        // smaller ones the next step interrupts it.
+        const int blocksPerStep = juce::jmax(12, 1200 / c.blockSize);
+        juce::int64 position = 0;
+        int previousType = 0;
+        for (const auto& step : steps)
+            for (int block = 0; block < blocksPerStep; ++block)
+            {
+                auto& next = source->next;
+                for (int i = 0; i < c.blockSize; ++i, ++position)
+                {
+                    next.setSample(0, i, input(position));
+                    next.setSample(1, i, step.channelsDiffer ? 0.5f * input(position + 7) : input(position));
+                }
+                juce::AudioBuffer<float> buffer(2, c.blockSize), expected;
+                expected.makeCopyOf(next);
+
+                filter.setParameters(step.type, step.cutoff, step.resonance);
+                for (auto* ladder : {&lowPass, &highPass})
+                {
+                    ladder->setCutoffFrequencyHz(step.cutoff);
+                    ladder->setResonance(step.resonance);
+                    if (step.type != previousType)
+                        ladder->reset();
+                }
+                previousType = step.type;
+                juce::dsp::AudioBlock<float> expectedBlock(expected);
+                (step.type != 0 ? highPass : lowPass)
+                    .process(juce::dsp::ProcessContextReplacing<float>(expectedBlock));
+
+                filter.getNextAudioBlock({&buffer, 0, c.blockSize});
+
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < c.blockSize; ++i)
+                        ASSERT_EQ(buffer.getSample(ch, i), expected.getSample(ch, i))
+                            << "type " << step.type << ", cutoff " << step.cutoff << ", channel " << ch
+                            << ", sample " << i;
+            }
+    }
+}
+
 // With the input silent, a ladder's output is its stored state ringing out; a type switch must start
 // the newly selected ladder from silence.
 TEST(DroneFilter, TypeSwitchClearsTheLadders)
@@ -262,6 +358,55 @@ TEST(DroneFilter, TypeSwitchClearsTheLadders)
     probe->signal = constant(0.0f);
     filter.setParameters(1, 1000.0f, 0.9f);
     EXPECT_EQ(peakFrom(pull(filter, 512, 512), 1, 0), 0.0f);
+}
+
+// Every gain stage ramps as the framework's juce::dsp::Gain does, to the float: new levels mid-ramp, a
+// level set twice, ramps that end inside a block, a change of ramp length and a second preparation, in
+// one and two channels and blocks of several sizes.
+TEST(RampedGain, MatchesTheFrameworkGainSampleForSample)
+{
+    for (const int numChannels : {1, 2})
+        for (const int blockSize : {1, 7, 300, 600})
+        {
+            SCOPED_TRACE(testing::Message() << numChannels << " channels, blocks of " << blockSize);
+            RampedGain gain;
+            juce::dsp::Gain<float> reference;
+            juce::Random random(blockSize + numChannels);
+            int block = 0;
+            for (const double rate : {44100.0, 96000.0})
+            {
+                gain.setRampDurationSeconds(block % 2 == 0 ? 0.06 : 0.01);
+                reference.setRampDurationSeconds(block % 2 == 0 ? 0.06 : 0.01);
+                gain.prepare({rate, (juce::uint32)blockSize, (juce::uint32)numChannels});
+                reference.prepare({rate, (juce::uint32)blockSize, (juce::uint32)numChannels});
+                for (int n = 0; n < 40000 / blockSize + 20; ++n, ++block)
+                {
+                    if (random.nextInt(3) == 0)
+                    {
+                        const auto decibels = random.nextFloat() * 30.0f - 24.0f;
+                        gain.setGainDecibels(decibels);
+                        reference.setGainDecibels(decibels);
+                    }
+                    juce::AudioBuffer<float> buffer(numChannels, blockSize);
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
+                    juce::AudioBuffer<float> expected;
+                    expected.makeCopyOf(buffer);
+
+                    gain.apply(juce::dsp::AudioBlock<float>(buffer));
+                    juce::dsp::AudioBlock<float> expectedBlock(expected);
+                    reference.process(juce::dsp::ProcessContextReplacing<float>(expectedBlock));
+
+                    ASSERT_EQ(gain.isSmoothing(), reference.isSmoothing()) << "block " << block;
+                    ASSERT_EQ(gain.getGainLinear(), reference.getGainLinear());
+                    for (int c = 0; c < numChannels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            ASSERT_EQ(buffer.getSample(c, i), expected.getSample(c, i))
+                                << "block " << block << ", channel " << c << ", sample " << i;
+                }
+            }
+        }
 }
 
 TEST(DroneDistortion, AttenuatesAUnitSineAtZeroDrive)

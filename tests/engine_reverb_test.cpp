@@ -3,6 +3,7 @@
 #include "DroneReverb.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <vector>
 
@@ -135,6 +136,19 @@ TEST(DroneReverb, EveryRateAndBlockSizeMatchesTheFrameworkSampleForSample)
     for (const double rate : {44100.0, 48000.0, 96000.0})
         for (const int blockSize : {1, 7, 512, 4096})
             expectSameAsFramework({rate, blockSize}, true);
+}
+
+TEST(DroneReverb, EveryInstructionSetMatchesTheFramework)
+{
+    // The combs run on the widest vectors the processor has; every narrower set must give the same.
+    for (const auto target : hwy::SupportedAndGeneratedTargets())
+    {
+        SCOPED_TRACE(hwy::TargetName(target));
+        hwy::SetSupportedTargetsForTest(target);
+        expectSameAsFramework({44100.0, 300}, true);
+        expectSameAsFramework({48000.0, 7}, false);
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(DroneReverb, TheMonoPathMatchesTheFrameworkSampleForSample)
