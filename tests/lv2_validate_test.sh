@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The LV2 bundle's description checked against the LV2 specification with lv2_validate (Debian's
+# The LV2 bundle's description checked against the LV2 schemas with lv2_validate (Debian's
 # lv2-dev, which runs sord_validate from sordi): no errors in manifest.ttl, dsp.ttl and ui.ttl.
 # Skipped (exit 77) when the tools are not installed.
 # Usage: lv2_validate_test.sh BUNDLE_FOLDER

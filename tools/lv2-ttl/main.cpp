@@ -1,5 +1,5 @@
 // Mends the LV2 description that the framework generates into the plug-in's bundle (manifest.ttl,
-// dsp.ttl and ui.ttl), in place, so that it validates against the LV2 specification and generic
+// dsp.ttl and ui.ttl), in place, so that it validates against the LV2 schemas and generic
 // host panels show what the plug-in means (see BundleMends.h for what is mended and why).
 //
 // Usage: quorvastine-lv2-ttl BUNDLE_FOLDER
