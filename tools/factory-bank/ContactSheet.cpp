@@ -160,17 +160,5 @@ int run(const juce::StringArray& args)
 
 int main(int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(juce::String::fromUTF8(argv[i]));
-    juce::ScopedJuceInitialiser_GUI juce;
-    try
-    {
-        return run(args);
-    }
-    catch (const UsageError& e)
-    {
-        std::cerr << "quorvastine-bank-sheet: " << e.what() << "\n";
-        return 2;
-    }
+    return quorvastine::render::runTool("quorvastine-bank-sheet", argc, argv, run);
 }

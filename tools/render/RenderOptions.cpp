@@ -2,9 +2,12 @@
 
 #include "Parameters.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 namespace quorvastine::render
 {
@@ -198,6 +201,31 @@ juce::String describeFormat(SampleFormat format)
 {
     return format == SampleFormat::float32 ? "32-bit float"
                                            : juce::String(bitsPerSample(format)) + "-bit PCM";
+}
+
+int runTool(const char* name, int argc, char* argv[], const std::function<int(const juce::StringArray&)>& run)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    // JUCE's VST3 hosting runs on a message thread: this one.
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    try
+    {
+        return run(args);
+    }
+    catch (const UsageError& e)
+    {
+        std::cerr << name << ": " << e.what() << "\n";
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << name << ": internal error: " << e.what() << "\n";
+        return 1;
+    }
 }
 
 } // namespace quorvastine::render

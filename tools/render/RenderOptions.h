@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -75,5 +76,11 @@ juce::String describeFormat(SampleFormat format);
 
 // The text --help prints. (CommandLine.cpp)
 juce::String usageText();
+
+// The body of a command-line tool's main: runs `run` with the arguments (without the program name)
+// on this thread, which becomes JUCE's message thread. A UsageError is printed as "name: message"
+// and exits with code 2, any other exception as an internal error with code 1.
+int runTool(const char* name, int argc, char* argv[],
+            const std::function<int(const juce::StringArray&)>& run);
 
 } // namespace quorvastine::render

@@ -336,25 +336,5 @@ int run(const juce::StringArray& args)
 
 int main(int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(juce::String::fromUTF8(argv[i]));
-
-    // JUCE's VST3 hosting runs on a message thread: this one.
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    try
-    {
-        return run(args);
-    }
-    catch (const UsageError& e)
-    {
-        std::cerr << "quorvastine-render: " << e.what() << "\n";
-        return exitUsage;
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "quorvastine-render: internal error: " << e.what() << "\n";
-        return 1;
-    }
+    return quorvastine::render::runTool("quorvastine-render", argc, argv, run);
 }
