@@ -165,6 +165,7 @@ void DronePartial::setAmplitude(float newAmplitude)
     if (std::isnan(newAmplitude))
         return;
     amplitude.store(juce::jlimit(0.0f, 1.0f, newAmplitude), std::memory_order_relaxed);
+    changes->fetch_add(1, std::memory_order_release);
 }
 
 void DronePartial::setModulationRate(float hz)
@@ -174,4 +175,5 @@ void DronePartial::setModulationRate(float hz)
         return;
     modulationRate.store(juce::jlimit(modulationRange.start, modulationRange.end, hz),
                          std::memory_order_relaxed);
+    changes->fetch_add(1, std::memory_order_release);
 }

@@ -61,6 +61,12 @@ public:
     const juce::AudioBuffer<float>& getModulatorBuffer() const { return modulatorBuffer; }
     float getNyquistFrequency() const { return nyquistFrequency; }
 
+    // Every setAmplitude and setModulationRate increments this counter after storing its value, so
+    // whoever renders a group of partials sees with one look whether any of them changed. A partial
+    // counts on its own counter unless given a shared one (before any other thread uses it).
+    void shareChangeCounter(std::atomic<std::uint32_t>& counter) { changes = &counter; }
+    std::uint32_t getChangeCount() const { return changes->load(std::memory_order_acquire); }
+
     // Whether the partial sounds in the next block: below half the sample rate (and a number).
     bool isBelowNyquist() const { return nyquistFrequency > frequency; }
 
@@ -137,6 +143,8 @@ private:
     bool prepared = false;
 
     juce::AudioBuffer<float> modulatorBuffer;
+    std::atomic<std::uint32_t> ownChanges{0};
+    std::atomic<std::uint32_t>* changes = &ownChanges;
 
 public:
     // The range of modulation rates in Hz: 0.0001...0.2 Hz, skewed towards slow rates.

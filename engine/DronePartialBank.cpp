@@ -163,37 +163,107 @@ HWY_EXPORT(RenderAlongTime);
 HWY_EXPORT(VectorLanes);
 } // namespace dronesine
 
-void DronePartialBank::loadLane(int lane, const DronePartial& partial)
+void DronePartialBank::loadSegment(int lane)
 {
+    const auto& partial = *partialsOf[lane];
     const auto amplitude = amplitudes[lane];
     gains[lane] = amplitude * partial.segmentStartValue;
     slopes[lane] = amplitude * partial.segmentSlope;
     positions[lane] = (float)partial.segmentPosition;
+    remaining[lane] = partial.segmentLength - partial.segmentPosition;
+}
+
+void DronePartialBank::storeLane(int lane)
+{
+    auto& partial = *partialsOf[lane];
+    partial.phase = phases[lane];
+    partial.segmentPosition = partial.segmentLength - remaining[lane];
+}
+
+void DronePartialBank::bind(DronePartial* const* partials, int count)
+{
+    unbind();
+    numLanes = std::max(0, std::min(count, maxPartials));
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        auto& partial = *partials[lane];
+        partialsOf[lane] = &partial;
+        partial.finishSegmentIfDone();
+        amplitudes[lane] = partial.amplitude.load(std::memory_order_relaxed);
+        phases[lane] = partial.phase;
+        increments[lane] = partial.increment;
+        loadSegment(lane);
+    }
+    // The first block looks at every partial (a rate set before binding is not taken up yet); later
+    // blocks only when the partials' shared change counter moved.
+    lookAtAll = true;
+    oneCounter = true;
+    for (int lane = 1; lane < numLanes; ++lane)
+        oneCounter = oneCounter && partialsOf[lane]->changes == partialsOf[0]->changes;
+    // Lanes past the last partial, up to the vector width, render silence.
+    for (int lane = numLanes; lane < maxPartials; ++lane)
+    {
+        phases[lane] = increments[lane] = 0;
+        gains[lane] = slopes[lane] = positions[lane] = peakValues[lane] = 0.0f;
+        remaining[lane] = 0;
+    }
+    bound = true;
+}
+
+void DronePartialBank::unbind()
+{
+    if (!bound)
+        return;
+    for (int lane = 0; lane < numLanes; ++lane)
+        storeLane(lane);
+    bound = false;
+    numLanes = 0;
 }
 
 void DronePartialBank::render(DronePartial* const* partials, int count, float* out, int numSamples,
                               float* peaks, float* modulatorOut)
 {
-    count = std::min(count, maxPartials);
-    if (count <= 0 || numSamples <= 0)
+    if (std::min(count, maxPartials) <= 0 || numSamples <= 0)
+        return;
+    bind(partials, count);
+    renderBound(out, numSamples, peaks, modulatorOut);
+    unbind();
+}
+
+void DronePartialBank::renderBound(float* out, int numSamples, float* peaks, float* modulatorOut)
+{
+    const auto count = numLanes;
+    if (!bound || count <= 0 || numSamples <= 0)
         return;
 
-    for (int lane = 0; lane < count; ++lane)
+    // What other threads may have changed since the last block: a new modulation rate cuts the
+    // segment at this sample (the partial does that from its own state, so the lane hands it back
+    // first), a new amplitude scales the rest of the segment. The partials' change counter tells
+    // whether there is anything to look at.
+    const auto changeCount = partialsOf[0]->getChangeCount();
+    const bool look = lookAtAll || !oneCounter || changeCount != seenChanges;
+    seenChanges = changeCount;
+    lookAtAll = false;
+    for (int lane = 0; lane < count && look; ++lane)
     {
-        auto& partial = *partials[lane];
-        partial.finishSegmentIfDone();
-        amplitudes[lane] = partial.amplitude.load(std::memory_order_relaxed);
-        phases[lane] = partial.phase;
-        increments[lane] = partial.increment;
-        peakValues[lane] = 0.0f;
-        loadLane(lane, partial);
+        auto& partial = *partialsOf[lane];
+        const auto rate = partial.modulationRate.load(std::memory_order_relaxed);
+        const auto amplitude = partial.amplitude.load(std::memory_order_relaxed);
+        if (rate != partial.appliedModulationRate)
+        {
+            storeLane(lane);
+            partial.startModulationGlide(rate);
+            amplitudes[lane] = amplitude;
+            loadSegment(lane);
+        }
+        else if (amplitude != amplitudes[lane])
+        {
+            amplitudes[lane] = amplitude;
+            gains[lane] = amplitude * partial.segmentStartValue;
+            slopes[lane] = amplitude * partial.segmentSlope;
+        }
     }
-    // Lanes past the last partial, up to the vector width, render silence.
-    for (int lane = count; lane < maxPartials; ++lane)
-    {
-        phases[lane] = increments[lane] = 0;
-        gains[lane] = slopes[lane] = positions[lane] = peakValues[lane] = 0.0f;
-    }
+    std::fill(peakValues, peakValues + count, 0.0f);
 
     // The block runs in spans that end where the first lane reaches the end of its control segment.
     constexpr int maxSpan = 128;
@@ -206,7 +276,7 @@ void DronePartialBank::render(DronePartial* const* partials, int count, float* o
     {
         auto span = std::min(numSamples - done, maxSpan);
         for (int lane = 0; lane < count; ++lane)
-            span = std::min(span, partials[lane]->segmentLength - partials[lane]->segmentPosition);
+            span = std::min(span, remaining[lane]);
 
         if (alongTime)
         {
@@ -226,28 +296,30 @@ void DronePartialBank::render(DronePartial* const* partials, int count, float* o
                 modulatorOut[done + i] = gains[0] + slopes[0] * (positions[0] + (float)i);
 
         done += span;
+        bool segmentEnded = false;
         for (int lane = 0; lane < count; ++lane)
         {
-            auto& partial = *partials[lane];
-            partial.segmentPosition += span;
-            if (partial.segmentPosition >= partial.segmentLength)
+            remaining[lane] -= span;
+            positions[lane] += (float)span;
+            segmentEnded |= remaining[lane] == 0;
+        }
+        if (segmentEnded)
+        {
+            for (int lane = 0; lane < count; ++lane)
             {
+                if (remaining[lane] != 0)
+                    continue;
+                auto& partial = *partialsOf[lane];
+                partial.segmentPosition = partial.segmentLength;
                 partial.finishSegmentIfDone();
-                loadLane(lane, partial);
-            }
-            else
-            {
-                positions[lane] += (float)span;
+                loadSegment(lane);
             }
         }
     }
 
-    for (int lane = 0; lane < count; ++lane)
-    {
-        partials[lane]->phase = phases[lane];
-        if (peaks != nullptr)
+    if (peaks != nullptr)
+        for (int lane = 0; lane < count; ++lane)
             peaks[lane] = peakValues[lane];
-    }
 }
 
 #endif // HWY_ONCE

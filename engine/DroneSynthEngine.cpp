@@ -57,15 +57,43 @@ DroneSynthEngine::DroneSynthEngine()
     for (auto& level : partialLevels)
         level.store(0.0f, std::memory_order_relaxed);
     for (auto& partial : partials)
+    {
+        partial.shareChangeCounter(partialChanges);
         partial.randomize(random);
+    }
 }
 
 void DroneSynthEngine::prepareToPlay(int samplesPerBlockExpected, double sampleRate)
 {
+    bank.unbind();
     for (auto& partial : partials)
         partial.prepareToPlay(samplesPerBlockExpected, sampleRate);
     for (auto& level : partialLevels)
         level.store(0.0f, std::memory_order_relaxed);
+}
+
+void DroneSynthEngine::bindSoundingPartials(int active)
+{
+    // Only the partials below half the sample rate render; the others stay silent and stand still.
+    bank.unbind();
+    std::array<DronePartial*, maxPartials> sounding;
+    numSounding = numSilent = 0;
+    for (int i = 0; i < active; ++i)
+    {
+        auto& partial = partials[(size_t)i];
+        if (partial.isBelowNyquist())
+        {
+            sounding[(size_t)numSounding] = &partial;
+            soundingIndex[(size_t)numSounding++] = i;
+        }
+        else
+        {
+            silentIndex[(size_t)numSilent++] = i;
+            partialLevels[(size_t)i].store(0.0f, std::memory_order_relaxed);
+        }
+    }
+    bank.bind(sounding.data(), numSounding);
+    boundActive = active;
 }
 
 void DroneSynthEngine::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
@@ -79,30 +107,30 @@ void DroneSynthEngine::getNextAudioBlock(const juce::AudioSourceChannelInfo& inf
     const auto active = juce::jlimit(minPartials, maxPartials, numPartials);
     const auto busGain = 1.0f / (float)active;
 
-    // Only the partials below half the sample rate render; the others stay silent and stand still.
-    std::array<DronePartial*, maxPartials> sounding;
-    std::array<int, maxPartials> soundingIndex;
-    int numSounding = 0;
-    for (int i = 0; i < active; ++i)
+    if (n <= 0 || out.getNumChannels() == 0)
     {
-        auto& partial = partials[(size_t)i];
-        partial.applyPendingModulationRate();
-        if (partial.isBelowNyquist() && n > 0 && out.getNumChannels() > 0)
+        // Nothing renders, but new modulation rates are still taken up.
+        bank.unbind();
+        for (int i = 0; i < active; ++i)
         {
-            sounding[(size_t)numSounding] = &partial;
-            soundingIndex[(size_t)numSounding++] = i;
-        }
-        else
-        {
+            partials[(size_t)i].applyPendingModulationRate();
             partialLevels[(size_t)i].store(0.0f, std::memory_order_relaxed);
         }
+        return;
     }
+
+    // The sounding partials stay bound to the bank from block to block, until a new note, partial
+    // count or preparation changes which of them sound.
+    if (!bank.isBound() || active != boundActive)
+        bindSoundingPartials(active);
+    for (int k = 0; k < numSilent; ++k)
+        partials[(size_t)silentIndex[(size_t)k]].applyPendingModulationRate();
     if (numSounding == 0)
         return;
 
     std::array<float, maxPartials> peaks;
     auto* mono = out.getWritePointer(0, start);
-    bank.render(sounding.data(), numSounding, mono, n, peaks.data());
+    bank.renderBound(mono, n, peaks.data());
     for (int k = 0; k < numSounding; ++k)
         partialLevels[(size_t)soundingIndex[(size_t)k]].store(peaks[(size_t)k], std::memory_order_relaxed);
 
@@ -113,10 +141,17 @@ void DroneSynthEngine::getNextAudioBlock(const juce::AudioSourceChannelInfo& inf
 
 void DroneSynthEngine::setNote(int midiNote, float detuneCents, const double* noteFrequencies)
 {
-    const float fundamental =
-        noteFrequencies != nullptr
-            ? (float)(noteFrequencies[juce::jlimit(0, 127, midiNote)] * std::pow(2.0, detuneCents / 1200.0))
-            : std::pow(2.0f, (detuneCents * 0.01f + (float)midiNote - 69.0f) / 12.0f) * 440.0f;
+    // The fundamental is worked out again only when what it comes from changed.
+    const bool tuned = noteFrequencies != nullptr;
+    const double base = tuned ? noteFrequencies[juce::jlimit(0, 127, midiNote)] : (double)midiNote;
+    if (!(tuned == noteKey.tuned && base == noteKey.base && detuneCents == noteKey.detuneCents))
+    {
+        noteKey = {tuned, base, detuneCents};
+        noteFundamental =
+            tuned ? (float)(base * std::pow(2.0, detuneCents / 1200.0))
+                  : std::pow(2.0f, (detuneCents * 0.01f + (float)midiNote - 69.0f) / 12.0f) * 440.0f;
+    }
+    const float fundamental = noteFundamental;
     const auto active = juce::jlimit(minPartials, maxPartials, numPartials);
     // The note arrives on every block: when neither it nor the number of partials changed, every
     // active partial already has its frequency.
@@ -124,6 +159,9 @@ void DroneSynthEngine::setNote(int midiNote, float detuneCents, const double* no
         return;
     appliedFundamental = fundamental;
     appliedActive = active;
+    // The bank holds the partials' phases; new frequencies mean new increments and perhaps other
+    // partials sounding, so they are bound again at the next block.
+    bank.unbind();
     for (int i = 0; i < active; ++i)
         partials[(size_t)i].setFrequency(fundamental * (float)(i + 1));
 }

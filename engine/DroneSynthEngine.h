@@ -51,12 +51,29 @@ public:
     int numPartials = 16;
 
 private:
+    // Binds the partials among the first `active` that sound to the bank.
+    void bindSoundingPartials(int active);
+
     std::array<DronePartial, maxPartials> partials;
     DronePartialBank bank;
+    // What the bank was last bound to: the active count, and which of them sound and which not.
+    int boundActive = 0, numSounding = 0, numSilent = 0;
+    std::array<int, maxPartials> soundingIndex{}, silentIndex{};
     // The fundamental and number of active partials of the last setNote (NaN: none yet).
     float appliedFundamental = std::numeric_limits<float>::quiet_NaN();
+    // What the last fundamental was worked out from: a tuning's note frequency or the 12-TET note
+    // number, and the detune.
+    struct NoteKey
+    {
+        bool tuned = false;
+        double base = std::numeric_limits<double>::quiet_NaN();
+        float detuneCents = 0.0f;
+    } noteKey;
+    float noteFundamental = 0.0f;
     int appliedActive = 0;
     std::array<std::atomic<float>, maxPartials> partialLevels{};
+    // Counts every change of a partial's amplitude or modulation rate, from any thread.
+    std::atomic<std::uint32_t> partialChanges{0};
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneSynthEngine)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -258,5 +259,78 @@ TEST(DroneSynthEngine, MatchesExactPartialsInPitchLevelAndGlide)
         }
         EXPECT_LT(maxError, 4.0e-6);
         EXPECT_LT(maxLevelError, 4.0e-6);
+    }
+}
+
+// The voice keeps its sounding partials bound to its bank between blocks. Beside it, a twin voice's
+// partials render through a fresh bank every block, taking up new rates and amplitudes first, as a
+// bank that keeps nothing between blocks does. Between blocks of changing sizes the amplitudes, the
+// modulation rates, the note (also above half the sample rate for the upper partials) and the partial
+// count change, and both voices are prepared again once: every sample and level must be the same,
+// bit for bit.
+TEST(DroneSynthEngine, BoundPartialsMatchAFreshBankEveryBlock)
+{
+    DroneSynthEngine voice, twin;
+    twin.setModulationState(voice.getModulationState("P"));
+    const int blockSizes[] = {1, 7, 32, 100, 128, 333, 512};
+    constexpr int maxBlock = 512;
+    for (auto* v : {&voice, &twin})
+        v->prepareToPlay(maxBlock, sampleRate);
+
+    juce::AudioBuffer<float> out(2, maxBlock), expected(1, maxBlock);
+    juce::Random random(7);
+    int note = 45, numPartials = 32;
+    for (int b = 0; b < 240; ++b)
+    {
+        const auto n = blockSizes[b % 7];
+        // Changes as a host, the randomiser and another thread make them.
+        if (b % 5 == 1)
+            for (auto* v : {&voice, &twin})
+                v->getPartial(b % 32).setAmplitude((float)(b % 11) / 10.0f);
+        if (b % 9 == 2)
+            for (auto* v : {&voice, &twin})
+                v->getPartial((b * 7) % 32).setModulationRate(0.01f + (float)(b % 13) * 0.015f);
+        if (b % 23 == 3)
+            note = b % 46 == 3 ? 45 : 110; // 110: the partials from the fourth up pass half the rate
+        if (b % 31 == 4)
+            numPartials = 4 + (b * 5) % 29;
+        if (b == 150)
+            for (auto* v : {&voice, &twin})
+                v->prepareToPlay(maxBlock, sampleRate);
+        for (auto* v : {&voice, &twin})
+        {
+            v->numPartials = numPartials;
+            v->setNote(note, 3.0f);
+        }
+
+        voice.getNextAudioBlock({&out, 0, n});
+
+        expected.clear();
+        std::array<DronePartial*, DroneSynthEngine::maxPartials> sounding;
+        std::array<int, DroneSynthEngine::maxPartials> index;
+        int count = 0;
+        for (int k = 0; k < numPartials; ++k)
+        {
+            auto& partial = twin.getPartial(k);
+            partial.applyPendingModulationRate();
+            if (partial.isBelowNyquist())
+            {
+                sounding[(size_t)count] = &partial;
+                index[(size_t)count++] = k;
+            }
+        }
+        std::array<float, DroneSynthEngine::maxPartials> peaks{};
+        DronePartialBank bank;
+        bank.render(sounding.data(), count, expected.getWritePointer(0), n, peaks.data());
+        juce::FloatVectorOperations::multiply(expected.getWritePointer(0), 1.0f / (float)numPartials, n);
+
+        ASSERT_EQ(std::memcmp(out.getReadPointer(0), expected.getReadPointer(0), (size_t)n * sizeof(float)),
+                  0)
+            << "block " << b << " of " << n << " samples";
+        ASSERT_EQ(std::memcmp(out.getReadPointer(1), expected.getReadPointer(0), (size_t)n * sizeof(float)),
+                  0);
+        for (int k = 0; k < count; ++k)
+            ASSERT_EQ(voice.getPartialLevels()[(size_t)index[(size_t)k]].load(), peaks[(size_t)k])
+                << "block " << b;
     }
 }
