@@ -9,6 +9,7 @@
 #include "DroneMaster.h"
 #include "DroneReverb.h"
 #include "DroneSynthEngine.h"
+#include "DualMonoMixer.h"
 #include "MixerChannelSource.h"
 #include "NoiseSource.h"
 
@@ -60,9 +61,9 @@ void QuorvastineAudioProcessor::buildGraph()
     for (auto* channel : channels)
         channel->setLevelDecibels(-6.0f);
 
-    auto* mixer = new juce::MixerAudioSource();
+    auto* mixer = new DualMonoMixer();
     for (auto* channel : channels)
-        mixer->addInputSource(channel, true);
+        mixer->addInputSource(channel);
 
     filter = new DroneFilter(mixer);
     distortion = new DroneDistortion(filter);

@@ -1,6 +1,7 @@
 #include "DcBlocker.h"
 #include "DroneDistortion.h"
 #include "DroneFilter.h"
+#include "DualMonoMixer.h"
 #include "MixerChannelSource.h"
 #include "NoiseSource.h"
 #include "RampedGain.h"
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -495,4 +498,55 @@ TEST(DcBlocker, FiltersTwoChannelsAndPassesFurtherOnes)
     EXPECT_LT(buffer.getMagnitude(0, 0, 512), 1.0e-4f);
     EXPECT_LT(buffer.getMagnitude(1, 0, 512), 1.0e-4f);
     EXPECT_EQ(buffer.getSample(2, 511), 1.0f);
+}
+
+// The mono mixer against the framework's mixer, fed the same inputs (level stages ramping between
+// blocks, noise, a sine, a sum of sines): every output channel must hold the same samples, bit for
+// bit, at every block size and start offset, the first block included.
+TEST(DualMonoMixer, MatchesTheFrameworkMixerOnSameChannelInputs)
+{
+    const auto makeInputs = [](std::vector<juce::AudioSource*>& into)
+    {
+        auto* a = new MixerChannelSource(new ProbeSource(
+            [](juce::int64 n) { return std::sin(0.01f * (float)n) + 0.3f * std::sin(0.37f * (float)n); }));
+        auto* b = new MixerChannelSource(new NoiseSource());
+        auto* tone = new juce::ToneGeneratorAudioSource();
+        tone->setFrequency(97.0);
+        into = {a, b, new MixerChannelSource(tone)};
+    };
+    std::vector<juce::AudioSource*> mine, theirs;
+    makeInputs(mine);
+    makeInputs(theirs);
+    DualMonoMixer mono;
+    juce::MixerAudioSource reference;
+    for (size_t i = 0; i < mine.size(); ++i)
+    {
+        mono.addInputSource(mine[i]);
+        reference.addInputSource(theirs[i], true);
+    }
+    constexpr int maxBlock = 256;
+    mono.prepareToPlay(maxBlock, 48000.0);
+    reference.prepareToPlay(maxBlock, 48000.0);
+
+    juce::AudioBuffer<float> out(2, maxBlock + 5), expected(2, maxBlock + 5);
+    const int sizes[] = {256, 1, 17, 64, 255, 3};
+    for (int b = 0; b < 60; ++b)
+    {
+        const auto n = sizes[b % 6];
+        const auto start = b % 5;
+        const float level = -(float)((b * 7) % 40);
+        for (auto* inputs : {&mine, &theirs})
+        {
+            static_cast<MixerChannelSource*>((*inputs)[0])->setLevelDecibels(level);
+            static_cast<MixerChannelSource*>((*inputs)[1])->setLevelDecibels(-12.0f - level * 0.5f);
+            static_cast<MixerChannelSource*>((*inputs)[2])->setLevelDecibels(-3.0f);
+        }
+        mono.getNextAudioBlock({&out, start, n});
+        reference.getNextAudioBlock({&expected, start, n});
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(std::memcmp(out.getReadPointer(c, start), expected.getReadPointer(c, start),
+                                  (size_t)n * sizeof(float)),
+                      0)
+                << "block " << b << ", channel " << c;
+    }
 }
