@@ -296,14 +296,17 @@ void DronePartialBank::renderBound(float* out, int numSamples, float* peaks, flo
                 modulatorOut[done + i] = gains[0] + slopes[0] * (positions[0] + (float)i);
 
         done += span;
-        bool segmentEnded = false;
+        // Plain loops over the arrays, which the compiler turns into vector instructions.
+        const auto spanF = (float)span;
+        int shortest = maxSpan;
         for (int lane = 0; lane < count; ++lane)
         {
             remaining[lane] -= span;
-            positions[lane] += (float)span;
-            segmentEnded |= remaining[lane] == 0;
+            positions[lane] += spanF;
         }
-        if (segmentEnded)
+        for (int lane = 0; lane < count; ++lane)
+            shortest = std::min(shortest, remaining[lane]);
+        if (shortest == 0)
         {
             for (int lane = 0; lane < count; ++lane)
             {
@@ -318,8 +321,7 @@ void DronePartialBank::renderBound(float* out, int numSamples, float* peaks, flo
     }
 
     if (peaks != nullptr)
-        for (int lane = 0; lane < count; ++lane)
-            peaks[lane] = peakValues[lane];
+        std::copy(peakValues, peakValues + count, peaks);
 }
 
 #endif // HWY_ONCE

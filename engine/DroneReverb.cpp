@@ -174,7 +174,10 @@ template <int numActiveLanes> void DroneReverb::renderChunk(int numSamples) noex
             std::copy(combRows[lane], combRows[lane] + first, comb.buffer.data() + comb.index);
             std::copy(combRows[lane] + first, combRows[lane] + numSamples, comb.buffer.data());
         }
-        comb.index = (comb.index + numSamples) % comb.size;
+        // A chunk is never longer than a line, so one wrap at most (and no division per block).
+        comb.index += numSamples;
+        if (comb.index >= comb.size)
+            comb.index -= comb.size;
     }
 }
 
@@ -201,7 +204,9 @@ void DroneReverb::runAllPasses(int channel, float* samples, int numSamples) noex
         const int first = juce::jmin(numSamples, allPass.size - allPass.index);
         allPassRun(allPass.buffer.data() + allPass.index, samples, first);
         allPassRun(allPass.buffer.data(), samples + first, numSamples - first);
-        allPass.index = (allPass.index + numSamples) % allPass.size;
+        allPass.index += numSamples;
+        if (allPass.index >= allPass.size)
+            allPass.index -= allPass.size;
     }
 }
 

@@ -131,8 +131,13 @@ void DroneSynthEngine::getNextAudioBlock(const juce::AudioSourceChannelInfo& inf
     std::array<float, maxPartials> peaks;
     auto* mono = out.getWritePointer(0, start);
     bank.renderBound(mono, n, peaks.data());
-    for (int k = 0; k < numSounding; ++k)
-        partialLevels[(size_t)soundingIndex[(size_t)k]].store(peaks[(size_t)k], std::memory_order_relaxed);
+    if (numSilent == 0)
+        for (int k = 0; k < numSounding; ++k)
+            partialLevels[(size_t)k].store(peaks[(size_t)k], std::memory_order_relaxed);
+    else
+        for (int k = 0; k < numSounding; ++k)
+            partialLevels[(size_t)soundingIndex[(size_t)k]].store(peaks[(size_t)k],
+                                                                  std::memory_order_relaxed);
 
     juce::FloatVectorOperations::multiply(mono, busGain, n);
     for (int c = 1; c < out.getNumChannels(); ++c)
