@@ -11,6 +11,7 @@
 #include "DroneSynthEngine.h"
 #include "MixerChannelSource.h"
 #include "NoiseSource.h"
+#include "SubOscillator.h"
 
 #include <cmath>
 
@@ -53,7 +54,7 @@ void QuorvastineAudioProcessor::buildGraph()
         engines[i] = new DroneSynthEngine();
         channels[i] = new MixerChannelSource(engines[i]);
     }
-    subOscillator = new juce::ToneGeneratorAudioSource();
+    subOscillator = new SubOscillator();
     channels[3] = new MixerChannelSource(subOscillator);
     channels[4] = new MixerChannelSource(new NoiseSource());
 
