@@ -135,6 +135,40 @@ size_t SinesAsFloats(const double* HWY_RESTRICT phases, float* HWY_RESTRICT out,
     return fallbacks;
 }
 
+// As SinesAsFloats for the phases phase, phase + step, (phase + step) + step, ...: each the last plus
+// the step, in double, as the oscillator's phase moves; phase is left at the next one. The phases go
+// to the scratch `phases` a little ahead of the vector that reads them, so that the serial chain of
+// additions runs alongside the sines instead of before them.
+size_t SinesOfSteps(double* HWY_RESTRICT phase, double step, double* HWY_RESTRICT phases,
+                    float* HWY_RESTRICT out, size_t count)
+{
+    constexpr size_t ahead = 16; // at least a vector
+    const size_t lanes = hn::Lanes(DoubleTag());
+    auto next = *phase;
+    size_t written = 0;
+    const auto writeUpTo = [&](size_t end)
+    {
+        for (end = std::min(end, count); written < end; ++written)
+        {
+            phases[written] = next;
+            next += step;
+        }
+    };
+
+    writeUpTo(ahead);
+    size_t fallbacks = 0;
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+    {
+        writeUpTo(i + lanes + ahead);
+        fallbacks += SinesOfVector(phases + i, out + i, lanes);
+    }
+    // All phases are written by now; the last few go through a full vector.
+    fallbacks += SinesAsFloats(phases + i, out + i, count - i);
+    *phase = next;
+    return fallbacks;
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace subsine
 HWY_AFTER_NAMESPACE();
@@ -144,10 +178,16 @@ HWY_AFTER_NAMESPACE();
 namespace subsine
 {
 HWY_EXPORT(SinesAsFloats);
+HWY_EXPORT(SinesOfSteps);
 
 size_t sinesAsFloats(const double* phases, float* out, size_t count)
 {
     return HWY_DYNAMIC_DISPATCH(SinesAsFloats)(phases, out, count);
+}
+
+size_t sinesOfSteps(double& phase, double step, double* phases, float* out, size_t count)
+{
+    return HWY_DYNAMIC_DISPATCH(SinesOfSteps)(&phase, step, phases, out, count);
 }
 } // namespace subsine
 
@@ -170,15 +210,13 @@ void SubOscillator::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
     for (int done = 0; done < info.numSamples; done += chunkSize)
     {
         const auto length = std::min(chunkSize, info.numSamples - done);
-        for (int i = 0; i < length; ++i)
-        {
-            phases[(size_t)i] = currentPhase;
-            currentPhase += phasePerSample;
-        }
         if (numChannels == 0)
+        {
+            for (int i = 0; i < length; ++i)
+                currentPhase += phasePerSample;
             continue;
-
-        subsine::sinesAsFloats(phases.data(), sines.data(), (size_t)length);
+        }
+        subsine::sinesOfSteps(currentPhase, phasePerSample, phases.data(), sines.data(), (size_t)length);
         auto* first = buffer.getWritePointer(0, info.startSample + done);
         for (int i = 0; i < length; ++i)
             first[i] = amplitude * sines[(size_t)i];

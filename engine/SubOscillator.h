@@ -13,6 +13,10 @@
 namespace subsine
 {
 size_t sinesAsFloats(const double* phases, float* out, size_t count);
+// The same for count phases that start at phase and advance by step, one sample after another
+// (phase += step, in double, as the oscillator's phase moves); phase is left at the next one. The
+// phases are also written to `phases` (count doubles of scratch).
+size_t sinesOfSteps(double& phase, double step, double* phases, float* out, size_t count);
 
 // Phases up to this magnitude are reduced on vectors.
 constexpr double maxVectorPhase = 4294967296.0;

@@ -247,9 +247,17 @@ TEST(SubOscillatorSines, EqualStdSinOnEveryInstructionSetAndWithoutDenormals)
         hwy::SetSupportedTargetsForTest(target);
         size_t fallbacks = 0;
         EXPECT_EQ(countMismatches(phases, fallbacks), 0u);
+
         // The processor renders with denormals flushed to zero.
         juce::ScopedNoDenormals noDenormals;
         EXPECT_EQ(countMismatches(phases, fallbacks), 0u);
+
+        // The oscillator, in blocks that leave every length of tail.
+        SideBySide pair;
+        pair.prepare(512, 44100.0);
+        pair.setFrequency(97.0);
+        for (const int blockSize : {1, 2, 3, 5, 7, 100, 700})
+            EXPECT_TRUE(pair.renderInBlocks(3000, blockSize)) << "block " << blockSize;
     }
     hwy::SetSupportedTargetsForTest(0);
 }
