@@ -12,6 +12,7 @@
 #include "DualMonoMixer.h"
 #include "MixerChannelSource.h"
 #include "NoiseSource.h"
+#include "SubOscillator.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ void QuorvastineAudioProcessor::buildGraph()
         engines[i] = new DroneSynthEngine();
         channels[i] = new MixerChannelSource(engines[i]);
     }
-    subOscillator = new juce::ToneGeneratorAudioSource();
+    subOscillator = new SubOscillator();
     channels[3] = new MixerChannelSource(subOscillator);
     channels[4] = new MixerChannelSource(new NoiseSource());
 

@@ -22,6 +22,7 @@ class DroneFilter;
 class DroneDistortion;
 class DelayAudioSource;
 class DroneReverb;
+class SubOscillator;
 
 class QuorvastineAudioProcessor : public juce::AudioProcessor
 {
@@ -114,7 +115,7 @@ public:
 
     std::unique_ptr<DroneMaster> master;
     std::array<DroneSynthEngine*, 3> engines{};
-    juce::ToneGeneratorAudioSource* subOscillator = nullptr;
+    SubOscillator* subOscillator = nullptr;
     std::array<MixerChannelSource*, 5> channels{};
     DroneFilter* filter = nullptr;
     DroneDistortion* distortion = nullptr;
