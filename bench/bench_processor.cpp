@@ -10,7 +10,9 @@
 //   ns_per_sample     nanoseconds per sample frame (the library prints inverted rates with an "s"
 //                     suffix; the number itself is in nanoseconds)
 //   printed last: block 32 against block 512, and automated against steady, as ratios of the cost
-//                     per sample
+//                     per sample (medians over --benchmark_repetitions), and what the framework's
+//                     delivery of that automation costs by itself (the "delivery" case: the same
+//                     parameter changes through the same listeners, with no block processed)
 //   heap_bytes        heap in use per instance after construction, preparation and a first block
 //                     (mallinfo2: small blocks plus mmap'ed ones)
 //   printed first: the resident set's growth per instance over the same steps, for eight fresh
@@ -24,6 +26,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -135,6 +138,14 @@ struct BlockRenderer
         benchmark::ClobberMemory();
     }
 
+    // The automation alone, as the host delivers it, without processing a block.
+    void deliver()
+    {
+        for (int done = 0; done < blockSize; done += blockLength)
+            moveParameters();
+        benchmark::ClobberMemory();
+    }
+
     // Every parameter gets a new value: a triangle of +-5 % of its range around its default, one
     // step per block, each parameter a little out of phase with the next.
     void moveParameters()
@@ -180,7 +191,21 @@ void blocks(benchmark::State& state)
         blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Prints the usual table, then block 32 against block 512 and automated against steady.
+// What the framework costs to deliver that automation (every parameter's new value through its
+// listeners), without any processing: the part of the automated case the plug-in cannot change.
+void delivery(benchmark::State& state)
+{
+    BlockRenderer renderer((int)state.range(0), true);
+    for (auto _ : state)
+        renderer.deliver();
+
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Prints the usual table, then block 32 against block 512 and automated against steady. With
+// --benchmark_repetitions the ratios take the median of the repetitions (this machine's timings
+// wander from run to run).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -190,7 +215,7 @@ public:
         {
             const auto found = run.counters.find("ns_per_sample");
             if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
-                figures[run.benchmark_name()] = found->second.value;
+                samples[run.run_name.function_name + "/" + run.run_name.args].push_back(found->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -198,6 +223,11 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        for (auto& [name, values] : samples)
+        {
+            std::sort(values.begin(), values.end());
+            figures[name] = values[values.size() / 2];
+        }
         const auto name = [](int block, int automated)
         { return "blocks/block:" + std::to_string(block) + "/automated:" + std::to_string(automated); };
         const auto compare = [this](const char* what, const std::string& a, const std::string& b)
@@ -211,9 +241,12 @@ public:
         compare("block 32 against block 512, automated", name(32, 1), name(512, 1));
         compare("automated against steady, block 512", name(512, 1), name(512, 0));
         compare("automated against steady, block 32", name(32, 1), name(32, 0));
+        compare("of which the framework's parameter delivery alone, block 32", "delivery/block:32",
+                name(32, 0));
     }
 
 private:
+    std::map<std::string, std::vector<double>> samples;
     std::map<std::string, double> figures;
 };
 
@@ -251,6 +284,9 @@ BENCHMARK(blocks)
     ->Args({512, 1})
     ->Args({32, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// Argument: block size. Each iteration delivers the automation of 512 samples.
+BENCHMARK(delivery)->ArgNames({"block"})->Arg(32)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
