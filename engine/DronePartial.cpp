@@ -52,6 +52,7 @@ DronePartial::DronePartial()
 void DronePartial::prepareToPlay(int samplesPerBlockExpected, double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    secondsPerSample = 1.0 / sampleRate;
     nyquistFrequency = (float)sampleRate * 0.5f;
     glideSteps = (int)std::floor(modulatorGlideSeconds * sampleRate);
     // The interpolation error depends on the time between control points, not on the sample count.
@@ -78,7 +79,7 @@ void DronePartial::beginSegment(int length)
     segmentLength = length;
     segmentPosition = 0;
     segmentEnd = segmentStart;
-    segmentEnd.advance(length, 1.0 / sampleRate);
+    segmentEnd.advance(length, secondsPerSample);
     segmentEndValue = segmentEnd.value();
     segmentSlope = (segmentEndValue - segmentStartValue) / (float)segmentLength;
 }
@@ -100,7 +101,7 @@ void DronePartial::startModulationGlide(float target)
     // glides the control points come closer together.
     finishSegmentIfDone();
     auto now = segmentStart;
-    now.advance(segmentPosition, 1.0 / sampleRate);
+    now.advance(segmentPosition, secondsPerSample);
     now.glideTo(target, glideSteps);
     const auto remaining = juce::jmin(segmentLength - segmentPosition, glideControlInterval);
     segmentStart = now;

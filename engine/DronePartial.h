@@ -138,6 +138,7 @@ private:
     ModulatorState segmentStart, segmentEnd;
 
     double sampleRate = 44100.0;
+    double secondsPerSample = 1.0 / 44100.0; // 1 / sampleRate, worked out once
     int glideSteps = 0;
     int controlInterval = 64, glideControlInterval = 16;
     bool prepared = false;
