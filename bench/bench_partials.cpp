@@ -8,13 +8,13 @@
 
 #include "DronePartial.h"
 #include "DronePartialBank.h"
+#include "FigureReporter.h"
 #include "ReferencePartial.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,40 +129,17 @@ template <typename Bank> void renderBank(benchmark::State& state)
         partialSamples * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Prints the usual table, then the reference bank's time over the vectorised bank's for each case.
-class RatioReporter : public benchmark::ConsoleReporter
+// After the table: the reference bank's time over the vectorised bank's for each case.
+void printComparisons(const FigureReporter::Figures& figures)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            const auto found = run.counters.find("ns_per_partial_sample");
-            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
-                figures[run.benchmark_name()] = found->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, vectorised] : figures)
-        {
-            if (name.rfind("vectorisedBank/", 0) != 0)
-                continue;
-            const auto args = name.substr(name.find('/') + 1);
-            const auto reference = figures.find("referenceBank/" + args);
-            if (reference != figures.end() && vectorised > 0.0)
-                std::printf(
-                    "%s: vectorised bank %.3f ns, reference bank %.3f ns per partial-sample, ratio %.1f\n",
-                    args.c_str(), vectorised, reference->second, reference->second / vectorised);
-        }
-    }
-
-private:
-    std::map<std::string, double> figures;
-};
+    FigureReporter::forEachPair(figures, "referenceBank", "vectorisedBank",
+                                [](const std::string& args, double reference, double vectorised)
+                                {
+                                    std::printf("%s: vectorised bank %.3f ns, reference bank %.3f ns per "
+                                                "partial-sample, ratio %.1f\n",
+                                                args.c_str(), vectorised, reference, reference / vectorised);
+                                });
+}
 
 void vectorisedBank(benchmark::State& state)
 {
@@ -195,7 +172,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    FigureReporter reporter("ns_per_partial_sample", printComparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -19,6 +19,7 @@
 //                     instances of 32 harmonics, averaged (measured before anything else runs, so no
 //                     freed memory is reused)
 
+#include "FigureReporter.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -26,10 +27,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,52 +202,25 @@ void delivery(benchmark::State& state)
         blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Prints the usual table, then block 32 against block 512 and automated against steady. With
-// --benchmark_repetitions the ratios take the median of the repetitions (this machine's timings
-// wander from run to run).
-class RatioReporter : public benchmark::ConsoleReporter
+// After the table: block 32 against block 512 and automated against steady, as ratios of the median
+// cost per sample.
+void printComparisons(const FigureReporter::Figures& figures)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    const auto name = [](int block, int automated)
+    { return "blocks/block:" + std::to_string(block) + "/automated:" + std::to_string(automated); };
+    const auto compare = [&figures](const char* what, const std::string& a, const std::string& b)
     {
-        for (const auto& run : runs)
-        {
-            const auto found = run.counters.find("ns_per_sample");
-            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
-                samples[run.run_name.function_name + "/" + run.run_name.args].push_back(found->second.value);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (auto& [name, values] : samples)
-        {
-            std::sort(values.begin(), values.end());
-            figures[name] = values[values.size() / 2];
-        }
-        const auto name = [](int block, int automated)
-        { return "blocks/block:" + std::to_string(block) + "/automated:" + std::to_string(automated); };
-        const auto compare = [this](const char* what, const std::string& a, const std::string& b)
-        {
-            const auto first = figures.find(a), second = figures.find(b);
-            if (first != figures.end() && second != figures.end() && second->second > 0.0)
-                std::printf("%s: %.2f ns against %.2f ns per sample, ratio %.2f\n", what, first->second,
-                            second->second, first->second / second->second);
-        };
-        compare("block 32 against block 512, steady", name(32, 0), name(512, 0));
-        compare("block 32 against block 512, automated", name(32, 1), name(512, 1));
-        compare("automated against steady, block 512", name(512, 1), name(512, 0));
-        compare("automated against steady, block 32", name(32, 1), name(32, 0));
-        compare("of which the framework's parameter delivery alone, block 32", "delivery/block:32",
-                name(32, 0));
-    }
-
-private:
-    std::map<std::string, std::vector<double>> samples;
-    std::map<std::string, double> figures;
-};
+        const auto first = figures.find(a), second = figures.find(b);
+        if (first != figures.end() && second != figures.end() && second->second > 0.0)
+            std::printf("%s: %.2f ns against %.2f ns per sample, ratio %.2f\n", what, first->second,
+                        second->second, first->second / second->second);
+    };
+    compare("block 32 against block 512, steady", name(32, 0), name(512, 0));
+    compare("block 32 against block 512, automated", name(32, 1), name(512, 1));
+    compare("automated against steady, block 512", name(512, 1), name(512, 0));
+    compare("automated against steady, block 32", name(32, 1), name(32, 0));
+    compare("of which the framework's parameter delivery alone, block 32", "delivery/block:32", name(32, 0));
+}
 
 void printResidentSetPerInstance()
 {
@@ -299,7 +271,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     printResidentSetPerInstance();
-    RatioReporter reporter;
+    FigureReporter reporter("ns_per_sample", printComparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

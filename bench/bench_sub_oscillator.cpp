@@ -4,14 +4,13 @@
 // The figure to read is ns_per_sample: nanoseconds per sample frame (the library prints inverted rates
 // with an "s" suffix; the number itself is in nanoseconds). The last lines give the ratio between the two.
 
+#include "FigureReporter.h"
 #include "SubOscillator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -43,39 +42,17 @@ template <typename Source> void renderSource(benchmark::State& state)
         blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Prints the usual table, then the tone generator's time over the sub oscillator's for each block size.
-class RatioReporter : public benchmark::ConsoleReporter
+// After the table: the tone generator's time over the sub oscillator's for each block size.
+void printComparisons(const FigureReporter::Figures& figures)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-        {
-            const auto found = run.counters.find("ns_per_sample");
-            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
-                figures[run.benchmark_name()] = found->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, sub] : figures)
-        {
-            if (name.rfind("subOscillator/", 0) != 0)
-                continue;
-            const auto args = name.substr(name.find('/') + 1);
-            const auto reference = figures.find("toneGenerator/" + args);
-            if (reference != figures.end() && sub > 0.0)
-                std::printf("%s: sub oscillator %.3f ns, tone generator %.3f ns per sample, ratio %.1f\n",
-                            args.c_str(), sub, reference->second, reference->second / sub);
-        }
-    }
-
-private:
-    std::map<std::string, double> figures;
-};
+    FigureReporter::forEachPair(figures, "toneGenerator", "subOscillator",
+                                [](const std::string& args, double reference, double sub)
+                                {
+                                    std::printf("%s: sub oscillator %.3f ns, tone generator %.3f ns per "
+                                                "sample, ratio %.1f\n",
+                                                args.c_str(), sub, reference, reference / sub);
+                                });
+}
 
 void subOscillator(benchmark::State& state)
 {
@@ -96,7 +73,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    FigureReporter reporter("ns_per_sample", printComparisons);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
