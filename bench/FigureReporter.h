@@ -30,8 +30,13 @@ public:
         for (const auto& run : runs)
         {
             const auto found = run.counters.find(counter);
-            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
-                samples[run.run_name.function_name + "/" + run.run_name.args].push_back(found->second.value);
+            if (found == run.counters.end())
+                continue;
+            const auto name = run.run_name.function_name + "/" + run.run_name.args;
+            if (run.run_type == Run::RT_Iteration)
+                samples[name].push_back(found->second.value);
+            else if (run.aggregate_name == "median") // --benchmark_report_aggregates_only
+                medians[name] = found->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -39,7 +44,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        Figures figures;
+        auto figures = medians;
         for (auto& [name, values] : samples)
         {
             std::sort(values.begin(), values.end());
@@ -68,4 +73,5 @@ private:
     std::string counter;
     std::function<void(const Figures&)> compare;
     std::map<std::string, std::vector<double>> samples;
+    Figures medians;
 };

@@ -1,6 +1,7 @@
 // Rendering cost of the partials: three voices of 32 (or 4) harmonics at 48 kHz, block 512.
-// Two banks in the same run: the vectorised bank the voices use (all partials of a voice rendered
-// together, with their peak levels), and the reference bank of two juce::dsp::Oscillators per partial
+// Three banks in the same run: the vectorised bank (all partials of a voice rendered together, with
+// their peak levels), gathering its partials every block; the same bank as the voices use it, with the
+// partials bound to it between blocks; and the reference bank of two juce::dsp::Oscillators per partial
 // (each partial into its own buffer, then summed into the voice, with its peak level). The last line
 // printed gives the ratio between them.
 // The figure to read is ns_per_partial_sample: nanoseconds per partial per sample (the library prints
@@ -73,6 +74,40 @@ struct VectorisedBank
     juce::AudioBuffer<float> voice{1, blockSize};
 };
 
+// The same partials as the voices render them: each voice's partials stay bound to a bank of its
+// own between blocks, and the bank picks up new rates itself.
+struct BoundBank
+{
+    explicit BoundBank(int perVoice)
+        : source(perVoice)
+        , partials(std::move(source.partials))
+    {
+        for (size_t v = 0; v < fundamentals.size(); ++v)
+        {
+            std::array<DronePartial*, maxPartialsPerVoice> members;
+            for (int i = 0; i < perVoice; ++i)
+                members[(size_t)i] = partials[v * (size_t)perVoice + (size_t)i].get();
+            banks[v].bind(members.data(), perVoice);
+        }
+    }
+
+    void render(bool gliding)
+    {
+        voice.clear();
+        for (auto& partial : partials)
+            if (gliding)
+                partial->setModulationRate(nextRate(partial->getModulationRate()));
+        for (auto& bank : banks)
+            bank.renderBound(voice.getWritePointer(0), blockSize, levels.data());
+    }
+
+    VectorisedBank source; // only for making the partials as the other bank does
+    std::vector<std::unique_ptr<DronePartial>> partials;
+    std::array<DronePartialBank, fundamentals.size()> banks;
+    std::array<float, maxPartialsPerVoice> levels{};
+    juce::AudioBuffer<float> voice{1, blockSize};
+};
+
 struct ReferenceBank
 {
     explicit ReferenceBank(int perVoice)
@@ -129,21 +164,28 @@ template <typename Bank> void renderBank(benchmark::State& state)
         partialSamples * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// After the table: the reference bank's time over the vectorised bank's for each case.
+// After the table: the reference bank's time over each vectorised bank's, case by case.
 void printComparisons(const FigureReporter::Figures& figures)
 {
-    FigureReporter::forEachPair(figures, "referenceBank", "vectorisedBank",
-                                [](const std::string& args, double reference, double vectorised)
-                                {
-                                    std::printf("%s: vectorised bank %.3f ns, reference bank %.3f ns per "
-                                                "partial-sample, ratio %.1f\n",
-                                                args.c_str(), vectorised, reference, reference / vectorised);
-                                });
+    for (const auto* bank : {"vectorisedBank", "boundBank"})
+        FigureReporter::forEachPair(figures, "referenceBank", bank,
+                                    [bank](const std::string& args, double reference, double vectorised)
+                                    {
+                                        std::printf("%s, %s: %.3f ns, reference bank %.3f ns per "
+                                                    "partial-sample, ratio %.1f\n",
+                                                    args.c_str(), bank, vectorised, reference,
+                                                    reference / vectorised);
+                                    });
 }
 
 void vectorisedBank(benchmark::State& state)
 {
     renderBank<VectorisedBank>(state);
+}
+
+void boundBank(benchmark::State& state)
+{
+    renderBank<BoundBank>(state);
 }
 
 void referenceBank(benchmark::State& state)
@@ -155,6 +197,12 @@ void referenceBank(benchmark::State& state)
 // Arguments: gliding 0 for steady modulators (the usual case), 1 for every modulator gliding to a new
 // rate; partials per voice, 32 or 4 (the time per block shows what fewer harmonics save).
 BENCHMARK(vectorisedBank)
+    ->ArgNames({"gliding", "partials"})
+    ->Args({0, 32})
+    ->Args({1, 32})
+    ->Args({0, 4})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(boundBank)
     ->ArgNames({"gliding", "partials"})
     ->Args({0, 32})
     ->Args({1, 32})
