@@ -37,6 +37,19 @@ constexpr double s3 = -1.0 / 6.0, s5 = 1.0 / 120.0, s7 = -1.0 / 5040.0, s9 = 1.0
 constexpr double c2 = -0.5, c4 = 1.0 / 24.0, c6 = -1.0 / 720.0, c8 = 1.0 / 40320.0, c10 = -1.0 / 3628800.0,
                  c12 = 1.0 / 479001600.0, c14 = -1.0 / 87178291200.0, c16 = 1.0 / 20922789888000.0;
 
+// acc y^n + c1 y^(n-1) + ... + cn, by Horner's rule from the highest power down.
+HWY_INLINE hn::Vec<DoubleTag> Horner(DoubleTag, hn::Vec<DoubleTag>, hn::Vec<DoubleTag> acc)
+{
+    return acc;
+}
+
+template <typename... Rest>
+HWY_INLINE hn::Vec<DoubleTag> Horner(DoubleTag dd, hn::Vec<DoubleTag> y, hn::Vec<DoubleTag> acc, double c1,
+                                     Rest... rest)
+{
+    return Horner(dd, y, hn::MulAdd(acc, y, hn::Set(dd, c1)), rest...);
+}
+
 // A result is kept only when every double within this relative distance of it rounds to the same
 // float. The polynomial's error and std::sin's (under an ulp) are both far inside it, so the true
 // sine and std::sin's double lie in that interval too, and std::sin's float is this float.
@@ -60,22 +73,9 @@ HWY_INLINE size_t SinesOfVector(const double* HWY_RESTRICT phases, float* HWY_RE
     r = hn::NegMulAdd(k, hn::Set(dd, halfPi3), r);
     const auto r2 = hn::Mul(r, r);
 
-    auto sinPoly = hn::MulAdd(hn::Set(dd, s15), r2, hn::Set(dd, s13));
-    sinPoly = hn::MulAdd(sinPoly, r2, hn::Set(dd, s11));
-    sinPoly = hn::MulAdd(sinPoly, r2, hn::Set(dd, s9));
-    sinPoly = hn::MulAdd(sinPoly, r2, hn::Set(dd, s7));
-    sinPoly = hn::MulAdd(sinPoly, r2, hn::Set(dd, s5));
-    sinPoly = hn::MulAdd(sinPoly, r2, hn::Set(dd, s3));
-    const auto sinR = hn::MulAdd(hn::Mul(sinPoly, r2), r, r);
-
-    auto cosPoly = hn::MulAdd(hn::Set(dd, c16), r2, hn::Set(dd, c14));
-    cosPoly = hn::MulAdd(cosPoly, r2, hn::Set(dd, c12));
-    cosPoly = hn::MulAdd(cosPoly, r2, hn::Set(dd, c10));
-    cosPoly = hn::MulAdd(cosPoly, r2, hn::Set(dd, c8));
-    cosPoly = hn::MulAdd(cosPoly, r2, hn::Set(dd, c6));
-    cosPoly = hn::MulAdd(cosPoly, r2, hn::Set(dd, c4));
-    cosPoly = hn::MulAdd(cosPoly, r2, hn::Set(dd, c2));
-    const auto cosR = hn::MulAdd(cosPoly, r2, hn::Set(dd, 1.0));
+    const auto sinR =
+        hn::MulAdd(hn::Mul(Horner(dd, r2, hn::Set(dd, s15), s13, s11, s9, s7, s5, s3), r2), r, r);
+    const auto cosR = Horner(dd, r2, hn::Set(dd, c16), c14, c12, c10, c8, c6, c4, c2, 1.0);
 
     // The quadrant k mod 4 from the low bits of k + 1.5 * 2^52 (exact for |k| < 2^51, negative k
     // included): odd quadrants take the cosine, the upper two negate.
