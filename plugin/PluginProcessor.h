@@ -61,10 +61,10 @@ public:
     // not 12-TET, the tuning.
     juce::ValueTree createStateTree(bool withTuning);
     // Puts a state of the undo history into effect as a host restore does, with the parameters'
-    // normalised values and the preset name that went with it, so that the next host chunk is the one
-    // the tree came from. Message thread.
+    // normalised values and the preset name (and factory preset) that went with it, so that the next
+    // host chunk is the one the tree came from. Message thread.
     void restoreHistoryState(juce::ValueTree tree, const std::vector<float>& normalisedValues,
-                             const juce::String& presetName);
+                             const juce::String& presetName, const juce::String& factoryPreset);
 
     // Appends "modulations_0".."modulations_2", one child per voice.
     void appendModulationState(juce::ValueTree& tree);

@@ -117,7 +117,8 @@ void QuorvastineAudioProcessor::setStateInformation(const void* data, int sizeIn
 
 void QuorvastineAudioProcessor::restoreHistoryState(juce::ValueTree tree,
                                                     const std::vector<float>& normalisedValues,
-                                                    const juce::String& presetName)
+                                                    const juce::String& presetName,
+                                                    const juce::String& factoryPreset)
 {
     // The values as the tree holds them; restoreState makes the tree itself the live state.
     std::vector<std::pair<juce::String, juce::var>> treeValues;
@@ -147,6 +148,7 @@ void QuorvastineAudioProcessor::restoreHistoryState(juce::ValueTree tree,
 
     announceParameterValues();
     currentPresetName = presetName;
+    currentFactoryPreset = factoryPreset;
 }
 
 void QuorvastineAudioProcessor::appendModulationState(juce::ValueTree& tree)

@@ -39,14 +39,14 @@ bool UndoHistory::State::operator==(const State& other) const
 {
     const auto sameTunings = tuning == other.tuning || (tuning != nullptr && other.tuning != nullptr &&
                                                         sameTuning(*tuning, *other.tuning));
-    return sameTunings && presetName == other.presetName && normalisedValues == other.normalisedValues &&
-           compressedXml == other.compressedXml;
+    return sameTunings && presetName == other.presetName && factoryPreset == other.factoryPreset &&
+           normalisedValues == other.normalisedValues && compressedXml == other.compressedXml;
 }
 
 size_t UndoHistory::State::getOwnBytes() const
 {
     return sizeof(State) + compressedXml.getSize() + normalisedValues.size() * sizeof(float) +
-           bytesOf(presetName);
+           bytesOf(presetName) + bytesOf(factoryPreset);
 }
 
 UndoHistory::UndoHistory(QuorvastineAudioProcessor& processorToUse)
@@ -182,6 +182,7 @@ UndoHistory::StatePointer UndoHistory::makeState(const juce::ValueTree& tree, co
     }
 
     state->presetName = processor.currentPresetName;
+    state->factoryPreset = processor.currentFactoryPreset;
     return state;
 }
 
@@ -206,7 +207,7 @@ void UndoHistory::apply(const State& state)
         tree.appendChild(quorvastine::createTuningState(*state.tuning), nullptr);
 
     const juce::ScopedValueSetter<bool> applyingNow(applying, true);
-    processor.restoreHistoryState(tree, state.normalisedValues, state.presetName);
+    processor.restoreHistoryState(tree, state.normalisedValues, state.presetName, state.factoryPreset);
 }
 
 void UndoHistory::record(const juce::String& name, StatePointer before, StatePointer after)

@@ -88,13 +88,14 @@ public:
 private:
     // Everything a step gives back: the state tree without its tuning, as compressed XML; the
     // parameters' normalised values; the tuning (null for 12-TET), shared between states; and the
-    // preset name shown with it.
+    // preset name shown with it, with the factory preset it came from (empty for any other).
     struct State
     {
         juce::MemoryBlock compressedXml;
         std::vector<float> normalisedValues;
         std::shared_ptr<const Tuning> tuning;
         juce::String presetName;
+        juce::String factoryPreset;
 
         bool operator==(const State& other) const;
         size_t getOwnBytes() const;

@@ -2,6 +2,7 @@
 // the host's state before it and after it, the preset name follows, the history is bounded, shared by
 // every window of an instance, and left alone by the host. No display needed.
 #include "EditorTestSupport.h"
+#include "FactoryBank.h"
 #include "PluginEditor.h"
 #include "ProcessorTestSupport.h"
 
@@ -112,6 +113,8 @@ TEST_F(UndoTest, EveryActionUndoesAndRedoesToTheExactState)
     auto& notes = main().notes;
     auto& filter = main().filter;
     auto& randomizer = main().randomizer;
+    const auto& bank = quorvastine::FactoryBank::get();
+    const auto lantern = (int)(bank.find("Warm/Lantern") - bank.getPresets().data());
     const struct
     {
         juce::String step;
@@ -133,6 +136,8 @@ TEST_F(UndoTest, EveryActionUndoesAndRedoesToTheExactState)
         {"RANDOMISE FILTER", [&] { randomizer.filterButton.onClick(); }},
         {"RANDOMISE HARMONICS", [&] { randomizer.harmonicsButton.onClick(); }},
         {"RANDOMISE EVERYTHING", [&] { clickEverything(); }},
+        {"LOAD PRESET Lantern",
+         [&] { footer().presetMenuItemChosen(PresetMenu::factoryItemBase + lantern); }},
         {"LOAD PRESET Dusk", [&] { footer().presetMenuItemChosen(2); }},
         // The user's presets follow the factory bank: the step after Dusk is Ember.
         {"LOAD PRESET Ember", [&] { footer().nextButton.onClick(); }},
@@ -144,16 +149,19 @@ TEST_F(UndoTest, EveryActionUndoesAndRedoesToTheExactState)
 
     const auto initial = chunkOf(processor);
     std::vector<juce::MemoryBlock> states{initial};
-    std::vector<juce::String> names{processor.currentPresetName};
+    // The preset shown, and the factory preset it is (which the menu ticks and < > step from).
+    using Preset = std::pair<juce::String, juce::String>;
+    const auto preset = [&] { return Preset{processor.currentPresetName, processor.currentFactoryPreset}; };
+    std::vector<Preset> presets{preset()};
     int count = 0;
     for (const auto& a : actions)
     {
         SCOPED_TRACE(a.step);
         const auto before = chunkOf(processor);
-        const auto nameBefore = processor.currentPresetName;
+        const auto presetBefore = preset();
         a.action();
         const auto after = chunkOf(processor);
-        const auto nameAfter = processor.currentPresetName;
+        const auto presetAfter = preset();
         ASSERT_NE(after, before);
         ASSERT_EQ(history().getUndoName(), a.step);
         ASSERT_EQ(history().getNumSteps(), ++count);
@@ -163,16 +171,16 @@ TEST_F(UndoTest, EveryActionUndoesAndRedoesToTheExactState)
 
         EXPECT_TRUE(undoKey());
         EXPECT_EQ(chunkOf(processor), before);
-        EXPECT_EQ(processor.currentPresetName, nameBefore);
-        EXPECT_EQ(footer().presetButton.getButtonText(), nameBefore);
+        EXPECT_EQ(preset(), presetBefore);
+        EXPECT_EQ(footer().presetButton.getButtonText(), presetBefore.first);
         EXPECT_EQ(configLine(footer(), "REDO").text, "REDO " + a.step);
 
         EXPECT_TRUE(redoKey(count % 2 == 0));
         EXPECT_EQ(chunkOf(processor), after);
-        EXPECT_EQ(processor.currentPresetName, nameAfter);
-        EXPECT_EQ(footer().presetButton.getButtonText(), nameAfter);
+        EXPECT_EQ(preset(), presetAfter);
+        EXPECT_EQ(footer().presetButton.getButtonText(), presetAfter.first);
         states.push_back(after);
-        names.push_back(nameAfter);
+        presets.push_back(presetAfter);
     }
 
     // All the way back, through the gear menu, and all the way forward again.
@@ -180,7 +188,8 @@ TEST_F(UndoTest, EveryActionUndoesAndRedoesToTheExactState)
     {
         footer().configMenuItemChosen(configId(footer(), "UNDO"));
         ASSERT_EQ(chunkOf(processor), states[i]) << i;
-        EXPECT_EQ(footer().presetButton.getButtonText(), names[i]);
+        EXPECT_EQ(preset(), presets[i]) << i;
+        EXPECT_EQ(footer().presetButton.getButtonText(), presets[i].first);
     }
     EXPECT_EQ(configLine(footer(), "UNDO").text, "UNDO");
     EXPECT_FALSE(configLine(footer(), "UNDO").enabled);
