@@ -10,6 +10,7 @@
 // file again gives the same bytes. resources/factory/categories.txt lists the categories in order.
 #include "Designs.h"
 
+#include "FactoryBank.h"
 #include "PluginProcessor.h"
 
 #include "DroneSynthEngine.h"
@@ -171,8 +172,21 @@ juce::MemoryBlock save(QuorvastineAudioProcessor& processor, const juce::File& f
     if (!processor.savePreset(file))
         fail("cannot write " + file.getFullPathName());
     juce::MemoryBlock bytes;
-    file.loadFileAsData(bytes);
+    if (!file.loadFileAsData(bytes))
+        fail("cannot read back " + file.getFullPathName());
     return bytes;
+}
+
+// The preset's bytes loaded into a fresh processor as the plug-in loads a factory preset (the reader
+// and restore path of a preset file), and saved again. Fails when they do not load.
+juce::MemoryBlock reloadAndSave(const Design& design, const juce::MemoryBlock& bytes, const juce::File& file)
+{
+    QuorvastineAudioProcessor reloaded;
+    const quorvastine::FactoryPreset preset{design.category, design.name,
+                                            static_cast<const char*>(bytes.getData()), (int)bytes.getSize()};
+    if (!reloaded.loadFactoryPreset(preset))
+        fail(juce::String(design.name) + ": the saved preset does not load back");
+    return save(reloaded, file);
 }
 } // namespace
 
@@ -259,16 +273,17 @@ int main(int argc, char* argv[])
         auto written = save(*processor, file);
 
         // What a user gets back: loaded and saved again, the same bytes. If the first save is not yet
-        // that fixed point (a value that settles on reading), the second one is kept.
-        for (int round = 0; round < 2; ++round)
+        // that fixed point (a value that settles on reading), the second one is kept; a preset that
+        // does not load, or has not settled after two rounds, fails the run.
+        bool settled = false;
+        for (int round = 0; round < 2 && !settled; ++round)
         {
-            QuorvastineAudioProcessor reloaded;
-            reloaded.loadPreset(file);
-            const auto again = save(reloaded, file);
-            if (again == written)
-                break;
+            const auto again = reloadAndSave(design, written, file);
+            settled = again == written;
             written = again;
         }
+        if (!settled)
+            fail(juce::String(design.name) + ": loading and saving the preset again still changes its bytes");
 
         std::cout << juce::String(design.category).paddedRight(' ', 11)
                   << juce::String(design.name).paddedRight(' ', 20) << " output "
