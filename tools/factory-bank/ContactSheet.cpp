@@ -5,6 +5,7 @@
 //   quorvastine-bank-sheet [--plugin BUNDLE] [--seconds S] OUTPUT.png
 #include "FactoryBank.h"
 #include "PluginHost.h"
+#include "PngFile.h"
 #include "PresetMeasure.h"
 #include "XmlReader.h"
 
@@ -144,15 +145,7 @@ int run(const juce::StringArray& args)
                    "on a log scale bottom to top, level -100 to -10 dBFS.",
                margin, 38, width - 2 * margin, 18, juce::Justification::centredLeft);
 
-    juce::TemporaryFile temporary(output);
-    {
-        juce::FileOutputStream stream(temporary.getFile());
-        juce::PNGImageFormat png;
-        if (!stream.openedOk() || !png.writeImageToStream(sheet, stream))
-            throw UsageError("cannot write " + output.getFullPathName());
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw UsageError("cannot write " + output.getFullPathName());
+    writePng(sheet, output, "contact sheet");
     std::cout << "Wrote " << output.getFullPathName() << "\n";
     return 0;
 }
