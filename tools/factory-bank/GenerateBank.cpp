@@ -2,6 +2,9 @@
 //
 //   quorvastine-factory-bank <resources folder> [--only NAME]... [--target-rms DBFS]
 //
+// --target-rms is the bank's loudness, -60 to 0 dBFS (default -20). A bad option or value, a name that
+// is no design's, or a design that fails its checks exits with code 2 and writes nothing.
+//
 // For each design (Designs.cpp) it builds a processor, sets the parameters by ID in their own units,
 // loads the design's tuning, draws the partials' character from a generator seeded by the preset's
 // name, and matches the loudness: it renders 20 s at 48 kHz in-process, skips the first 2 s, and
@@ -19,6 +22,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -235,6 +239,21 @@ juce::MemoryBlock reloadAndSave(const Design& design, const juce::MemoryBlock& b
         fail(juce::String(design.name) + ": the saved preset does not load back");
     return save(reloaded, file);
 }
+
+// --target-rms: the whole text a finite number (read the same in every locale), from -60 to 0 dBFS.
+double parseTargetRms(const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    const auto* end = utf8.data() + utf8.size();
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(utf8.data(), end, value);
+    if (utf8.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        fail("--target-rms expects a number of dBFS, not \"" + text + "\"");
+    if (value < -60.0 || value > 0.0)
+        fail("--target-rms must be from -60 to 0 dBFS, not " + text);
+    return value;
+}
+
 // A design that has passed: its preset's bytes, as the plug-in saved them.
 struct Checked
 {
@@ -307,10 +326,12 @@ int run(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg(argv[i]);
-        if (arg == "--only" && i + 1 < argc)
+        if ((arg == "--only" || arg == "--target-rms") && i + 1 == argc)
+            fail(arg + " is missing its value");
+        if (arg == "--only")
             only.insert(argv[++i]);
-        else if (arg == "--target-rms" && i + 1 < argc)
-            targetRms = juce::String(argv[++i]).getDoubleValue();
+        else if (arg == "--target-rms")
+            targetRms = parseTargetRms(argv[++i]);
         else if (resources == juce::File() && !arg.startsWith("-"))
             resources = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
         else
