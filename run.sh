@@ -4,11 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/install-deps.sh
-quorvastine_install_missing
 
 build=${QUORVASTINE_BUILD_DIR:-build}
-quorvastine_configure "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2 --target Quorvastine_VST3 Quorvastine_LV2 Quorvastine_Standalone quorvastine-render
+quorvastine_build_release "$build" Quorvastine_VST3 Quorvastine_LV2 Quorvastine_Standalone quorvastine-render
 
 artefacts="$build/plugin/Quorvastine_artefacts/Release"
 vst3_dir="$HOME/.vst3"

@@ -8,11 +8,9 @@ cd "$(dirname "$0")"
 source tools/install-deps.sh
 # ccache may reuse objects from other checkouts of the project.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-quorvastine_install_missing
 
 build=${QUORVASTINE_BUILD_DIR:-build}
-quorvastine_configure "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2
+quorvastine_build_release "$build"
 
 if [ "${QUORVASTINE_TSAN:-1}" != 0 ]; then
     tsan=${QUORVASTINE_TSAN_BUILD_DIR:-build-tsan}

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Quorvastine need, if any are missing.
-# Sourced by run.sh and test.sh, which also configure their builds with quorvastine_configure.
+# Installs the Debian packages that building, testing and running Quorvastine need, if any are missing,
+# and configures and builds. Sourced by run.sh, test.sh, tools/factory-bank/generate.sh and
+# tools/factory-bank/contact-sheet.sh, which build with quorvastine_build_release; test.sh configures
+# its sanitizer and fuzzer builds with quorvastine_configure.
 set -euo pipefail
 
 quorvastine_packages=(
@@ -47,4 +49,18 @@ quorvastine_configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja "$@"
+}
+
+# Installs what is missing, configures DIR as a Release build and builds the targets given (all when
+# none are): quorvastine_build_release DIR [TARGET...]
+quorvastine_build_release() {
+    local dir=$1
+    shift
+    quorvastine_install_missing
+    quorvastine_configure "$dir" -DCMAKE_BUILD_TYPE=Release
+    if [ $# -eq 0 ]; then
+        cmake --build "$dir" -j2
+    else
+        cmake --build "$dir" -j2 --target "$@"
+    fi
 }

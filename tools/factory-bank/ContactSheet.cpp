@@ -3,8 +3,12 @@
 // level, peak and channel balance, and the bank's spread, as it goes.
 //
 //   quorvastine-bank-sheet [--plugin BUNDLE] [--seconds S] OUTPUT.png
+//
+// --seconds is the length of each render, 3 to 600 (default 20). A bad option or value exits with
+// code 2.
 #include "FactoryBank.h"
 #include "PluginHost.h"
+#include "PngFile.h"
 #include "PresetMeasure.h"
 #include "XmlReader.h"
 
@@ -28,16 +32,33 @@ juce::Colour categoryColour(int index)
     return juce::Colour(colours[(size_t)index % std::size(colours)]);
 }
 
+constexpr double minSeconds = 3.0, maxSeconds = 600.0;
+
+// --seconds: a number, whole text, within the range; anything else is refused rather than read as
+// something else.
+double parseSeconds(const juce::String& text)
+{
+    double seconds = 0.0;
+    if (!parseNumber(text, seconds))
+        throw UsageError("--seconds expects a number, not " + quoted(text));
+    if (seconds < minSeconds || seconds > maxSeconds)
+        throw UsageError("--seconds must be from " + juce::String(minSeconds, 0) + " to " +
+                         juce::String(maxSeconds, 0) + ", not " + text.trim());
+    return seconds;
+}
+
 int run(const juce::StringArray& args)
 {
     juce::File bundle = defaultPluginBundle(), output;
     double seconds = 20.0;
     for (int i = 0; i < args.size(); ++i)
     {
-        if (args[i] == "--plugin" && i + 1 < args.size())
+        if ((args[i] == "--plugin" || args[i] == "--seconds") && i + 1 == args.size())
+            throw UsageError(args[i] + " is missing its value");
+        if (args[i] == "--plugin")
             bundle = juce::File::getCurrentWorkingDirectory().getChildFile(args[++i]);
-        else if (args[i] == "--seconds" && i + 1 < args.size())
-            seconds = juce::jlimit(3.0, 600.0, args[++i].getDoubleValue());
+        else if (args[i] == "--seconds")
+            seconds = parseSeconds(args[++i]);
         else if (output == juce::File() && !args[i].startsWith("-"))
             output = juce::File::getCurrentWorkingDirectory().getChildFile(args[i]);
         else
@@ -144,15 +165,7 @@ int run(const juce::StringArray& args)
                    "on a log scale bottom to top, level -100 to -10 dBFS.",
                margin, 38, width - 2 * margin, 18, juce::Justification::centredLeft);
 
-    juce::TemporaryFile temporary(output);
-    {
-        juce::FileOutputStream stream(temporary.getFile());
-        juce::PNGImageFormat png;
-        if (!stream.openedOk() || !png.writeImageToStream(sheet, stream))
-            throw UsageError("cannot write " + output.getFullPathName());
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw UsageError("cannot write " + output.getFullPathName());
+    writePng(sheet, output, "contact sheet");
     std::cout << "Wrote " << output.getFullPathName() << "\n";
     return 0;
 }

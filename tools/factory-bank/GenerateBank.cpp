@@ -2,24 +2,32 @@
 //
 //   quorvastine-factory-bank <resources folder> [--only NAME]... [--target-rms DBFS]
 //
+// --target-rms is the bank's loudness, -60 to 0 dBFS (default -20). A bad option or value, a name that
+// is no design's, or a design that fails its checks exits with code 2 and writes nothing.
+//
 // For each design (Designs.cpp) it builds a processor, sets the parameters by ID in their own units,
 // loads the design's tuning, draws the partials' character from a generator seeded by the preset's
 // name, and matches the loudness: it renders 20 s at 48 kHz in-process, skips the first 2 s, and
 // moves "output_level" until the RMS of both channels together is the bank's target. Then it saves
-// the preset into <resources>/factory/<Category>/<Name>.qpst and checks that loading and saving the
-// file again gives the same bytes. resources/factory/categories.txt lists the categories in order.
+// the preset (into a scratch folder) and checks that loading and saving it again gives the same bytes.
+// Only when every selected design has passed are the files written, into
+// <resources>/factory/<Category>/<Name>.qpst, and, after a full run, the presets of designs that are
+// gone removed. resources/factory/categories.txt lists the categories in order.
 #include "Designs.h"
 
+#include "FactoryBank.h"
 #include "PluginProcessor.h"
 
 #include "DroneSynthEngine.h"
 
 #include <juce_events/juce_events.h>
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
-#include <map>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 using namespace quorvastine::factory;
 
@@ -34,10 +42,19 @@ struct Figures
     double rmsDb = -200.0, peakDb = -200.0, balanceDb = 0.0;
 };
 
+// A reason the run stops: printed by main, which exits with code 2. Thrown rather than exiting on the
+// spot, so that the scratch folder goes too.
+struct Failure : std::runtime_error
+{
+    explicit Failure(const juce::String& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
 [[noreturn]] void fail(const juce::String& message)
 {
-    std::cerr << "quorvastine-factory-bank: " << message << "\n";
-    std::exit(2);
+    throw Failure(message);
 }
 
 void setParameter(QuorvastineAudioProcessor& processor, const juce::String& id, float value)
@@ -171,25 +188,150 @@ juce::MemoryBlock save(QuorvastineAudioProcessor& processor, const juce::File& f
     if (!processor.savePreset(file))
         fail("cannot write " + file.getFullPathName());
     juce::MemoryBlock bytes;
-    file.loadFileAsData(bytes);
+    if (!file.loadFileAsData(bytes))
+        fail("cannot read back " + file.getFullPathName());
     return bytes;
 }
-} // namespace
 
-int main(int argc, char* argv[])
+// Writes the bytes beside the target first and moves them into place, so that a file is never left
+// half-written.
+void writeFile(const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream(temporary.getFile());
+        if (!stream.openedOk() || !stream.write(bytes.getData(), bytes.getSize()))
+            fail("cannot write " + target.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
+        stream.flush();
+        if (stream.getStatus().failed())
+            fail("cannot write " + target.getFullPathName() + ": " + stream.getStatus().getErrorMessage());
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
+        fail("cannot move " + target.getFullPathName() + " into place");
+}
 
+// A folder of the system's temporary folder for the run's own saves, removed with everything in it.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("quorvastine-factory-bank", ""))
+    {
+        if (!folder.createDirectory())
+            fail("cannot make the scratch folder " + folder.getFullPathName());
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const juce::File folder;
+};
+
+// The preset's bytes loaded into a fresh processor as the plug-in loads a factory preset (the reader
+// and restore path of a preset file), and saved again. Fails when they do not load.
+juce::MemoryBlock reloadAndSave(const Design& design, const juce::MemoryBlock& bytes, const juce::File& file)
+{
+    QuorvastineAudioProcessor reloaded;
+    const quorvastine::FactoryPreset preset{design.category, design.name,
+                                            static_cast<const char*>(bytes.getData()), (int)bytes.getSize()};
+    if (!reloaded.loadFactoryPreset(preset))
+        fail(juce::String(design.name) + ": the saved preset does not load back");
+    return save(reloaded, file);
+}
+
+// --target-rms: the whole text a finite number (read the same in every locale), from -60 to 0 dBFS.
+double parseTargetRms(const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    const auto* end = utf8.data() + utf8.size();
+    double value = 0.0;
+    const auto [stop, error] = std::from_chars(utf8.data(), end, value);
+    if (utf8.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        fail("--target-rms expects a number of dBFS, not \"" + text + "\"");
+    if (value < -60.0 || value > 0.0)
+        fail("--target-rms must be from -60 to 0 dBFS, not " + text);
+    return value;
+}
+
+// A design that has passed: its preset's bytes, as the plug-in saved them.
+struct Checked
+{
+    const Design* design;
+    juce::MemoryBlock bytes;
+};
+
+// Matches the design's loudness, saves it into the scratch folder and checks that it loads back to
+// the same bytes. Prints the figures of the preset it returns.
+Checked check(const Design& design, const juce::File& tunings, const juce::File& scratch, double targetRms)
+{
+    // Loudness: output_level moves by the distance to the target; the soft clipper makes it slightly
+    // non-linear, so a few rounds. When they run out, the staging they end on is measured too, so that
+    // the figures printed are those of the preset saved.
+    constexpr int matchRounds = 8;
+    Staging staging;
+    Figures figures;
+    for (int round = 0;; ++round)
+    {
+        auto processor = build(design, tunings, staging);
+        figures = measure(*processor);
+        const auto error = (float)(targetRms - figures.rmsDb);
+        if (std::abs(error) < 0.1f || round == matchRounds)
+            break;
+        auto output = staging.output + error;
+        if (output > 6.0f)
+        {
+            auto excess = output - 6.0f;
+            output = 6.0f;
+            const auto headroom = -loudestMixLevel(design) - staging.mixTrim;
+            const auto trim = std::min(excess, std::max(0.0f, headroom));
+            staging.mixTrim += trim;
+            staging.driveBoost += excess - trim;
+        }
+        staging.output = std::round(juce::jlimit(-70.0f, 6.0f, output) * 1000.0f) / 1000.0f;
+    }
+
+    const auto file = scratch.getChildFile(juce::String(design.name) + ".qpst");
+    auto processor = build(design, tunings, staging);
+    auto written = save(*processor, file);
+
+    // What a user gets back: loaded and saved again, the same bytes. If the first save is not yet
+    // that fixed point (a value that settles on reading), the second one is kept; a preset that
+    // does not load, or has not settled after two rounds, fails the run.
+    bool settled = false;
+    for (int round = 0; round < 2 && !settled; ++round)
+    {
+        const auto again = reloadAndSave(design, written, file);
+        settled = again == written;
+        written = again;
+    }
+    if (!settled)
+        fail(juce::String(design.name) + ": loading and saving the preset again still changes its bytes");
+
+    std::cout << juce::String(design.category).paddedRight(' ', 11)
+              << juce::String(design.name).paddedRight(' ', 20) << " output "
+              << juce::String(staging.output, 2).paddedLeft(' ', 7) << " dB   RMS "
+              << juce::String(figures.rmsDb, 2) << "   peak " << juce::String(figures.peakDb, 2) << "   L/R "
+              << juce::String(figures.balanceDb, 2) << "   mix +" << juce::String(staging.mixTrim, 1)
+              << " dB, drive +" << juce::String(staging.driveBoost, 1) << " dB"
+              << (std::abs(figures.rmsDb - targetRms) > 0.5 ? "   (not matched)" : "") << std::endl;
+    return {&design, std::move(written)};
+}
+
+int run(int argc, char* argv[])
+{
     juce::File resources;
     std::set<juce::String> only;
     double targetRms = -20.0;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg(argv[i]);
-        if (arg == "--only" && i + 1 < argc)
+        if ((arg == "--only" || arg == "--target-rms") && i + 1 == argc)
+            fail(arg + " is missing its value");
+        if (arg == "--only")
             only.insert(argv[++i]);
-        else if (arg == "--target-rms" && i + 1 < argc)
-            targetRms = juce::String(argv[++i]).getDoubleValue();
+        else if (arg == "--target-rms")
+            targetRms = parseTargetRms(argv[++i]);
         else if (resources == juce::File() && !arg.startsWith("-"))
             resources = juce::File::getCurrentWorkingDirectory().getChildFile(arg);
         else
@@ -211,72 +353,74 @@ int main(int argc, char* argv[])
                          { return juce::String(c) == design.category; }) == categories.end())
             fail(juce::String(design.name) + " is in an unknown category " + design.category);
     }
+    for (const auto& name : only)
+        if (std::none_of(bank.begin(), bank.end(), [&name](const Design& d) { return name == d.name; }))
+            fail("--only \"" + name + "\": no design of that name in tools/factory-bank/Designs.cpp");
 
-    factory.createDirectory();
+    // Every selected design is checked before anything is written: a design that fails leaves the
+    // bank as it was.
+    std::vector<Checked> checked;
+    {
+        const ScratchFolder scratch;
+        for (const auto& design : bank)
+            if (only.empty() || only.count(design.name) > 0)
+                checked.push_back(check(design, tunings, scratch.folder, targetRms));
+    }
+
+    if (!factory.createDirectory())
+        fail("cannot make the folder " + factory.getFullPathName());
     juce::StringArray categoryLines;
     for (const auto* category : categories)
         categoryLines.add(category);
-    factory.getChildFile("categories.txt").replaceWithText(categoryLines.joinIntoString("\n") + "\n");
+    const auto categoryText = categoryLines.joinIntoString("\r\n") + "\r\n";
+    writeFile(factory.getChildFile("categories.txt"),
+              juce::MemoryBlock(categoryText.toRawUTF8(), categoryText.getNumBytesAsUTF8()));
+
+    int unchanged = 0;
+    juce::Array<juce::File> presetFiles;
+    for (const auto& [design, bytes] : checked)
+    {
+        const auto folder = factory.getChildFile(design->category);
+        if (!folder.createDirectory())
+            fail("cannot make the folder " + folder.getFullPathName());
+        const auto file = folder.getChildFile(juce::String(design->name) + ".qpst");
+        presetFiles.add(file);
+        juce::MemoryBlock existing;
+        if (file.existsAsFile() && file.loadFileAsData(existing) && existing == bytes)
+            ++unchanged;
+        else
+            writeFile(file, bytes);
+    }
 
     // A full run replaces the bank: presets of designs that are gone go too.
+    int removed = 0;
     if (only.empty())
         for (const auto& stale : factory.findChildFiles(juce::File::findFiles, true, "*.qpst"))
-            stale.deleteFile();
-
-    for (const auto& design : bank)
-    {
-        if (!only.empty() && only.count(design.name) == 0)
-            continue;
-
-        // Loudness: output_level moves by the distance to the target; the soft clipper makes it
-        // slightly non-linear, so a few rounds.
-        Staging staging;
-        Figures figures;
-        for (int round = 0; round < 8; ++round)
-        {
-            auto processor = build(design, tunings, staging);
-            figures = measure(*processor);
-            const auto error = (float)(targetRms - figures.rmsDb);
-            if (std::abs(error) < 0.1f)
-                break;
-            auto output = staging.output + error;
-            if (output > 6.0f)
+            if (!presetFiles.contains(stale))
             {
-                auto excess = output - 6.0f;
-                output = 6.0f;
-                const auto headroom = -loudestMixLevel(design) - staging.mixTrim;
-                const auto trim = std::min(excess, std::max(0.0f, headroom));
-                staging.mixTrim += trim;
-                staging.driveBoost += excess - trim;
+                if (!stale.deleteFile())
+                    fail("cannot remove the stale preset " + stale.getFullPathName());
+                std::cout << "Removed " << stale.getFullPathName() << "\n";
+                ++removed;
             }
-            staging.output = std::round(juce::jlimit(-70.0f, 6.0f, output) * 1000.0f) / 1000.0f;
-        }
-        const auto outputLevel = staging.output;
-        const auto folder = factory.getChildFile(design.category);
-        folder.createDirectory();
-        const auto file = folder.getChildFile(juce::String(design.name) + ".qpst");
-        auto processor = build(design, tunings, staging);
-        auto written = save(*processor, file);
 
-        // What a user gets back: loaded and saved again, the same bytes. If the first save is not yet
-        // that fixed point (a value that settles on reading), the second one is kept.
-        for (int round = 0; round < 2; ++round)
-        {
-            QuorvastineAudioProcessor reloaded;
-            reloaded.loadPreset(file);
-            const auto again = save(reloaded, file);
-            if (again == written)
-                break;
-            written = again;
-        }
-
-        std::cout << juce::String(design.category).paddedRight(' ', 11)
-                  << juce::String(design.name).paddedRight(' ', 20) << " output "
-                  << juce::String(outputLevel, 2).paddedLeft(' ', 7) << " dB   RMS "
-                  << juce::String(figures.rmsDb, 2) << "   peak " << juce::String(figures.peakDb, 2)
-                  << "   L/R " << juce::String(figures.balanceDb, 2) << "   mix +"
-                  << juce::String(staging.mixTrim, 1) << " dB, drive +" << juce::String(staging.driveBoost, 1)
-                  << " dB" << (std::abs(figures.rmsDb - targetRms) > 0.5 ? "   (not matched)" : "") << "\n";
-    }
+    std::cout << checked.size() << " presets checked: " << (presetFiles.size() - unchanged) << " written, "
+              << unchanged << " unchanged, " << removed << " stale removed, in " << factory.getFullPathName()
+              << "\n";
     return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    try
+    {
+        return run(argc, argv);
+    }
+    catch (const Failure& e)
+    {
+        std::cerr << "quorvastine-factory-bank: " << e.what() << "\n";
+        return 2;
+    }
 }

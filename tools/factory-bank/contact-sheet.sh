@@ -6,10 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/install-deps.sh
-quorvastine_install_missing
 
 build=${1:-${QUORVASTINE_BUILD_DIR:-build}}
-quorvastine_configure "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2 --target Quorvastine_VST3 quorvastine-bank-sheet
+quorvastine_build_release "$build" Quorvastine_VST3 quorvastine-bank-sheet
 mkdir -p docs
 "$build/tools/quorvastine-bank-sheet" docs/factory-bank.png

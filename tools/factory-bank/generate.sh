@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tools/install-deps.sh
-quorvastine_install_missing
 
 build=${QUORVASTINE_BUILD_DIR:-build}
-quorvastine_configure "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2 --target quorvastine-factory-bank
+quorvastine_build_release "$build" quorvastine-factory-bank
 "$build/tools/quorvastine-factory-bank" resources "$@"

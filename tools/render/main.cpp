@@ -4,6 +4,7 @@
 #include "Analysis.h"
 #include "Parameters.h"
 #include "PluginHost.h"
+#include "PngFile.h"
 #include "RenderOptions.h"
 #include "TuningState.h"
 
@@ -119,26 +120,6 @@ juce::String presetTuningName(const juce::XmlElement& preset, const juce::File& 
         return {};
     }
     return tuning.getName();
-}
-
-void writeImage(const juce::Image& image, const juce::File& target)
-{
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream stream(temporary.getFile());
-        if (!stream.openedOk())
-            throw UsageError("cannot write spectrogram " + target.getFullPathName() + ": " +
-                             stream.getStatus().getErrorMessage());
-        juce::PNGImageFormat png;
-        if (!png.writeImageToStream(image, stream))
-            throw std::runtime_error("the PNG encoder failed");
-        stream.flush();
-        if (stream.getStatus().failed())
-            throw UsageError("cannot write spectrogram " + target.getFullPathName() + ": " +
-                             stream.getStatus().getErrorMessage());
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw UsageError("cannot move the spectrogram into place at " + target.getFullPathName());
 }
 
 int run(const juce::StringArray& args)
@@ -327,7 +308,7 @@ int run(const juce::StringArray& args)
     {
         const auto title = options.output.getFileName() + "  -  " + juce::String((int)options.sampleRate) +
                            " Hz, " + juce::String(options.seconds, 1) + " s";
-        writeImage(analyser.createSpectrogram(title), options.spectrogram);
+        writePng(analyser.createSpectrogram(title), options.spectrogram, "spectrogram");
         std::cout << "Wrote " << options.spectrogram.getFullPathName() << " (spectrogram)\n";
     }
     return 0;
