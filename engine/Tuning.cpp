@@ -1,12 +1,10 @@
 #include "Tuning.h"
 
 #include "BoundedFileReader.h"
+#include "NumberText.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
-#include <string>
-#include <system_error>
 
 namespace
 {
@@ -68,10 +66,7 @@ bool parseInt(const juce::String& token, int minimum, int maximum, int& value)
 // expect a comma in a host running under a German or French locale).
 bool parseUnsignedDecimal(const juce::String& body, double& value)
 {
-    const auto text = body.toStdString();
-    const auto* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    return error == std::errc() && next == end && std::isfinite(value);
+    return parseNumberText(body, value) && std::isfinite(value);
 }
 
 // A decimal number without exponent: optional sign, digits and at most one dot.

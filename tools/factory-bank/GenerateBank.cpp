@@ -19,10 +19,10 @@
 #include "PluginProcessor.h"
 
 #include "DroneSynthEngine.h"
+#include "NumberText.h"
 
 #include <juce_events/juce_events.h>
 
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -243,11 +243,8 @@ juce::MemoryBlock reloadAndSave(const Design& design, const juce::MemoryBlock& b
 // --target-rms: the whole text a finite number (read the same in every locale), from -60 to 0 dBFS.
 double parseTargetRms(const juce::String& text)
 {
-    const auto utf8 = text.toStdString();
-    const auto* end = utf8.data() + utf8.size();
     double value = 0.0;
-    const auto [stop, error] = std::from_chars(utf8.data(), end, value);
-    if (utf8.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+    if (!parseNumberText(text, value) || !std::isfinite(value))
         fail("--target-rms expects a number of dBFS, not \"" + text + "\"");
     if (value < -60.0 || value > 0.0)
         fail("--target-rms must be from -60 to 0 dBFS, not " + text);
