@@ -473,10 +473,7 @@ TEST(ProcessorRealtime, TakingUpNewTuningsAllocatesNothing)
     // on this thread while another renders: the audio thread takes each new table without
     // allocating.
     Tuning just, harmonic;
-    ASSERT_TRUE(Tuning::fromText("ji.scl",
-                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
-                                 {}, {}, just)
-                    .wasOk());
+    ASSERT_TRUE(Tuning::fromText("ji.scl", justScaleText(), {}, {}, just).wasOk());
     ASSERT_TRUE(Tuning::fromText("h.scl", "harmonics\n8\n9/8\n10/8\n11/8\n12/8\n13/8\n14/8\n15/8\n2/1\n",
                                  "a.kbm", "0\n0\n127\n60\n69\n432.0\n0\n", harmonic)
                     .wasOk());
@@ -520,10 +517,7 @@ TEST(ProcessorRealtime, UndoAndRedoAllocateNothingOnTheAudioThread)
     // Steps of every kind (parameters, partials, a tuning) undone and redone on this thread while
     // another renders: the audio thread takes each state without allocating.
     Tuning just;
-    ASSERT_TRUE(Tuning::fromText("ji.scl",
-                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
-                                 {}, {}, just)
-                    .wasOk());
+    ASSERT_TRUE(Tuning::fromText("ji.scl", justScaleText(), {}, {}, just).wasOk());
 
     QuorvastineAudioProcessor p;
     prepare(p, 48000.0, 256);
