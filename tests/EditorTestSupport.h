@@ -1,5 +1,6 @@
 // Shared by the editor tests: a home folder of the test's own (the preferences file lives there),
-// running the message loop for a while, and mouse events aimed at a component.
+// running the message loop for a while, opening a window on the desktop, and mouse events aimed at a
+// component.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -67,6 +68,15 @@ template <typename Condition> bool runMessageLoopUntil(Condition condition, int 
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(1);
     return condition();
+}
+
+// Shows the component in a window of its own on the desktop with the given window styles, and
+// dispatches messages until it is showing and has its peer; returns whether it has.
+inline bool openOnDesktop(juce::Component& window, int styleFlags)
+{
+    window.setVisible(true);
+    window.addToDesktop(styleFlags);
+    return runMessageLoopUntil([&window] { return window.isShowing() && window.getPeer() != nullptr; });
 }
 
 inline juce::MouseEvent mouseEventOn(juce::Component& target, int numberOfClicks,

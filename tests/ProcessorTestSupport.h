@@ -46,6 +46,12 @@ inline void prepare(QuorvastineAudioProcessor& p, double sampleRate, int blockSi
     p.prepareToPlay(sampleRate, blockSize);
 }
 
+// A 5-limit just intonation scale in Scala's format, with the given description line.
+inline juce::String justScaleText(const juce::String& description = "ji")
+{
+    return description + "\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n";
+}
+
 // Moves a processor away from its defaults in every parameter kind.
 inline void giveASound(QuorvastineAudioProcessor& p)
 {

@@ -301,8 +301,7 @@ TEST_F(FooterTest, ConfigurationMenuLoadsResetsAndNamesTheTuning)
     const auto scale = folder.getChildFile("just.scl");
     const auto mapping = folder.getChildFile("a432.kbm");
     const auto broken = folder.getChildFile("broken.scl");
-    ASSERT_TRUE(
-        scale.replaceWithText("just\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n"));
+    ASSERT_TRUE(scale.replaceWithText(justScaleText("just")));
     ASSERT_TRUE(mapping.replaceWithText("0\n0\n127\n60\n69\n432.0\n0\n"));
     ASSERT_TRUE(broken.replaceWithText("broken\n2\n3/2\n"));
 

@@ -25,9 +25,7 @@ struct KeyboardWindow : ::testing::Test
     std::unique_ptr<QuorvastineAudioProcessorEditor> open()
     {
         auto e = std::make_unique<QuorvastineAudioProcessorEditor>(processor);
-        e->setVisible(true);
-        e->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        runMessageLoopUntil([&e] { return e->isShowing(); });
+        openOnDesktop(*e, juce::ComponentPeer::windowHasTitleBar);
         return e;
     }
 

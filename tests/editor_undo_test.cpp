@@ -11,7 +11,7 @@
 
 namespace
 {
-const juce::String justScale = "just\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n";
+const juce::String justScale = justScaleText("just");
 
 juce::MouseEvent mouseAt(juce::Component& target, float proportion, int clicks, juce::ModifierKeys mods = {})
 {

@@ -21,14 +21,20 @@ size_t heapInUse()
 {
     return mallinfo2().uordblks;
 }
-} // namespace
 
-TEST(EditorWindow, OpensAndClosesFiftyTimesWhileAudioRunsAndKeepsNothing)
+// A processor, with the framework and a home folder of the test's own.
+struct EditorWindow : ::testing::Test
 {
-    makeWindowManagerAtoms();
+    // Before the framework opens the display.
+    const bool atoms = (makeWindowManagerAtoms(), true);
     TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI juceInit;
     QuorvastineAudioProcessor processor;
+};
+} // namespace
+
+TEST_F(EditorWindow, OpensAndClosesFiftyTimesWhileAudioRunsAndKeepsNothing)
+{
     processor.setPlayConfigDetails(0, 2, 48000.0, 512);
     processor.prepareToPlay(48000.0, 512);
 
@@ -85,18 +91,13 @@ TEST(EditorWindow, OpensAndClosesFiftyTimesWhileAudioRunsAndKeepsNothing)
     EXPECT_LT(growth, 1024L * 1024) << growth << " bytes more in use after forty more openings";
 }
 
-TEST(EditorWindow, DraggingTheCornerKeepsTheProportionsAndNeverCollapsesTheWindow)
+TEST_F(EditorWindow, DraggingTheCornerKeepsTheProportionsAndNeverCollapsesTheWindow)
 {
-    makeWindowManagerAtoms();
-    TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    QuorvastineAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<QuorvastineAudioProcessorEditor*>(window.get());
     ASSERT_NE(editor, nullptr);
-    editor->setVisible(true);
-    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
-    ASSERT_TRUE(runMessageLoopUntil([editor] { return editor->isShowing(); }));
+    ASSERT_TRUE(openOnDesktop(*editor, juce::ComponentPeer::windowHasTitleBar |
+                                           juce::ComponentPeer::windowIsResizable));
 
     enum class Outcome
     {
@@ -160,18 +161,13 @@ TEST(EditorWindow, DraggingTheCornerKeepsTheProportionsAndNeverCollapsesTheWindo
     EXPECT_EQ(editor->getHeight(), 700);
 }
 
-TEST(EditorWindow, TheSizeMenuOffersOnlySizesThatFitTheScreen)
+TEST_F(EditorWindow, TheSizeMenuOffersOnlySizesThatFitTheScreen)
 {
-    makeWindowManagerAtoms();
-    TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    QuorvastineAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<QuorvastineAudioProcessorEditor*>(window.get());
     ASSERT_NE(editor, nullptr);
-    editor->setVisible(true);
-    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
-    ASSERT_TRUE(runMessageLoopUntil([editor] { return editor->isShowing(); }));
+    ASSERT_TRUE(openOnDesktop(*editor, juce::ComponentPeer::windowHasTitleBar |
+                                           juce::ComponentPeer::windowIsResizable));
 
     const auto* display =
         juce::Desktop::getInstance().getDisplays().getDisplayForRect(editor->getScreenBounds());
@@ -194,17 +190,11 @@ TEST(EditorWindow, TheSizeMenuOffersOnlySizesThatFitTheScreen)
     EXPECT_EQ(sizes, 5);
 }
 
-TEST(EditorWindow, AMouseDragIsAStepThatTheKeysUndoAndRedo)
+TEST_F(EditorWindow, AMouseDragIsAStepThatTheKeysUndoAndRedo)
 {
-    makeWindowManagerAtoms();
-    TemporaryHome home;
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    QuorvastineAudioProcessor processor;
     auto editor = std::make_unique<QuorvastineAudioProcessorEditor>(processor);
-    editor->setVisible(true);
-    editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     editor->setSize(1350, 1050);
-    ASSERT_TRUE(runMessageLoopUntil([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+    ASSERT_TRUE(openOnDesktop(*editor, juce::ComponentPeer::windowHasTitleBar));
     auto* peer = editor->getPeer();
 
     // A drag along CUT, through the window as the mouse makes it.

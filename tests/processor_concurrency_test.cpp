@@ -55,12 +55,28 @@ private:
     std::atomic<int> blocks{0};
     std::thread thread;
 };
+
+// The host's state thread: saves the state and restores it, 40 times. Given an alternate chunk (which
+// must outlive the thread), every other restore is of that chunk instead of the state just saved.
+std::thread hostStateThread(QuorvastineAudioProcessor& p, const juce::MemoryBlock* alternate = nullptr)
+{
+    return std::thread(
+        [&p, alternate]
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                juce::MemoryBlock block;
+                p.getStateInformation(block);
+                const auto& chunk = (alternate != nullptr && i % 2 == 0) ? *alternate : block;
+                p.setStateInformation(chunk.getData(), (int)chunk.getSize());
+            }
+        });
+}
 } // namespace
 
 TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
 {
-    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor.prepareToPlay(48000.0, 256);
+    prepare(processor, 48000.0, 256);
 
     QuorvastineAudioProcessor other;
     giveASound(other);
@@ -68,17 +84,7 @@ TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
 
     AudioThread audio(processor);
 
-    std::thread state(
-        [&]
-        {
-            for (int i = 0; i < 40; ++i)
-            {
-                juce::MemoryBlock block;
-                processor.getStateInformation(block);
-                const auto& chunk = (i % 2 == 0) ? foreign : block;
-                processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
-            }
-        });
+    auto state = hostStateThread(processor, &foreign);
 
     std::thread randomizer(
         [&]
@@ -95,14 +101,10 @@ TEST_F(StateFixture, AudioStateAndRandomizerThreadsRunTogether)
 
 TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
 {
-    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor.prepareToPlay(48000.0, 256);
+    prepare(processor, 48000.0, 256);
 
     Tuning just;
-    ASSERT_TRUE(Tuning::fromText("ji.scl",
-                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
-                                 {}, {}, just)
-                    .wasOk());
+    ASSERT_TRUE(Tuning::fromText("ji.scl", justScaleText(), {}, {}, just).wasOk());
     QuorvastineAudioProcessor other;
     other.setTuning(just);
     const auto tuned = chunkOf(other);
@@ -123,17 +125,7 @@ TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
                 EXPECT_TRUE(name == "12-TET" || name == "ji");
             }
         });
-    std::thread state(
-        [&]
-        {
-            for (int i = 0; i < 40; ++i)
-            {
-                juce::MemoryBlock block;
-                processor.getStateInformation(block);
-                const auto& chunk = (i % 2 == 0) ? tuned : block;
-                processor.setStateInformation(chunk.getData(), (int)chunk.getSize());
-            }
-        });
+    auto state = hostStateThread(processor, &tuned);
 
     messages.join();
     state.join();
@@ -142,14 +134,10 @@ TEST_F(StateFixture, TuningLoadsAndStateCallsRunBesideTheAudio)
 
 TEST_F(StateFixture, UndoAndRedoRunBesideTheAudioAndTheHostsStateCalls)
 {
-    processor.setPlayConfigDetails(0, 2, 48000.0, 256);
-    processor.prepareToPlay(48000.0, 256);
+    prepare(processor, 48000.0, 256);
 
     Tuning just;
-    ASSERT_TRUE(Tuning::fromText("ji.scl",
-                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
-                                 {}, {}, just)
-                    .wasOk());
+    ASSERT_TRUE(Tuning::fromText("ji.scl", justScaleText(), {}, {}, just).wasOk());
     auto& history = processor.undoHistory;
     juce::Random random(3);
     for (int i = 0; i < 10; ++i)
@@ -168,16 +156,7 @@ TEST_F(StateFixture, UndoAndRedoRunBesideTheAudioAndTheHostsStateCalls)
 
     // This thread is the message thread: it undoes and redoes, and records new steps of both kinds,
     // while the host's state thread saves and restores.
-    std::thread state(
-        [&]
-        {
-            for (int i = 0; i < 40; ++i)
-            {
-                juce::MemoryBlock block;
-                processor.getStateInformation(block);
-                processor.setStateInformation(block.getData(), (int)block.getSize());
-            }
-        });
+    auto state = hostStateThread(processor);
     for (int round = 0; round < 3; ++round)
     {
         while (history.undo())

@@ -248,6 +248,66 @@ void addRandomNoteOn(juce::MidiBuffer& midi, juce::Random& random, int blockSize
                                             (juce::uint8)(1 + random.nextInt(127))),
                   random.nextInt(blockSize));
 }
+
+// The allocations this thread makes while f runs. Takes f by reference and allocates nothing itself.
+template <typename F> long allocationsDuring(F&& f)
+{
+    allocationsWhileCounting = 0;
+    countingThisThread = true;
+    f();
+    countingThisThread = false;
+    return allocationsWhileCounting.load();
+}
+
+// A host's audio thread: renders blocks of blockSize until stop(), counting the allocations that
+// processBlock makes. onBlock(midi) runs before each block, outside the counting, to fill the MIDI.
+class CountingAudioThread
+{
+public:
+    template <typename OnBlock>
+    CountingAudioThread(QuorvastineAudioProcessor& p, int blockSize, OnBlock onBlock)
+        : thread(
+              [this, &p, blockSize, onBlock]() mutable
+              {
+                  juce::AudioBuffer<float> buffer(2, blockSize);
+                  juce::MidiBuffer midi;
+                  midi.ensureSize(256);
+                  while (!stopping.load())
+                  {
+                      onBlock(midi);
+                      allocations += allocationsDuring([&] { p.processBlock(buffer, midi); });
+                      ++blocks;
+                  }
+              })
+    {
+    }
+
+    ~CountingAudioThread() { stop(); }
+
+    // Waits until the thread has rendered n more blocks.
+    void waitBlocks(long n)
+    {
+        const auto seen = blocks.load();
+        while (blocks.load() < seen + n)
+            std::this_thread::yield();
+    }
+
+    // Stops and joins the thread; returns the allocations counted in all its blocks.
+    long stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+        return allocations.load();
+    }
+
+    long blocksRendered() const { return blocks.load(); }
+
+private:
+    std::atomic<bool> stopping{false};
+    std::atomic<long> allocations{0}, blocks{0};
+    std::thread thread;
+};
 } // namespace
 
 TEST(ProcessorRealtime, RenderingAllocatesNothing)
@@ -281,22 +341,22 @@ TEST(ProcessorRealtime, RenderingAllocatesNothing)
         if (random.nextInt(3) == 0)
             addRandomNoteOn(midi, random, n);
 
-        allocationsWhileCounting = 0;
-        countingThisThread = block > 0; // the first block may set things up
-        p.processBlock(buffer, midi);
-        countingThisThread = false;
-        counted += allocationsWhileCounting.load();
-        ASSERT_EQ(allocationsWhileCounting.load(), 0) << "block " << block << " of " << n << " samples";
+        const auto renderBlock = [&] { p.processBlock(buffer, midi); };
+        long allocations = 0;
+        if (block == 0)
+            renderBlock(); // the first block may set things up
+        else
+            allocations = allocationsDuring(renderBlock);
+        counted += allocations;
+        ASSERT_EQ(allocations, 0) << "block " << block << " of " << n << " samples";
     }
     EXPECT_EQ(counted, 0);
 
     // The counter does count: an allocation made while counting is seen.
-    allocationsWhileCounting = 0;
-    countingThisThread = true;
-    auto* probe = new juce::AudioBuffer<float>(2, 64);
-    countingThisThread = false;
+    juce::AudioBuffer<float>* probe = nullptr;
+    const auto probeAllocations = allocationsDuring([&] { probe = new juce::AudioBuffer<float>(2, 64); });
     delete probe;
-    EXPECT_GT(allocationsWhileCounting.load(), 0);
+    EXPECT_GT(probeAllocations, 0);
 }
 
 // Checks every sample: only zeros and normal numbers, and returns the peak.
@@ -413,10 +473,7 @@ TEST(ProcessorRealtime, TakingUpNewTuningsAllocatesNothing)
     // on this thread while another renders: the audio thread takes each new table without
     // allocating.
     Tuning just, harmonic;
-    ASSERT_TRUE(Tuning::fromText("ji.scl",
-                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
-                                 {}, {}, just)
-                    .wasOk());
+    ASSERT_TRUE(Tuning::fromText("ji.scl", justScaleText(), {}, {}, just).wasOk());
     ASSERT_TRUE(Tuning::fromText("h.scl", "harmonics\n8\n9/8\n10/8\n11/8\n12/8\n13/8\n14/8\n15/8\n2/1\n",
                                  "a.kbm", "0\n0\n127\n60\n69\n432.0\n0\n", harmonic)
                     .wasOk());
@@ -425,27 +482,13 @@ TEST(ProcessorRealtime, TakingUpNewTuningsAllocatesNothing)
     setParameter(p, "key_tracking", 1);
     prepare(p, 48000.0, 256);
 
-    std::atomic<bool> stop{false};
-    std::atomic<long> allocations{0}, blocks{0};
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, 256);
-            juce::MidiBuffer midi;
-            midi.ensureSize(256);
-            juce::Random random(7);
-            while (!stop.load())
-            {
-                midi.clear();
-                midi.addEvent(juce::MidiMessage::noteOn(1, random.nextInt(128), (juce::uint8)100), 0);
-                allocationsWhileCounting = 0;
-                countingThisThread = true;
-                p.processBlock(buffer, midi);
-                countingThisThread = false;
-                allocations += allocationsWhileCounting.load();
-                ++blocks;
-            }
-        });
+    CountingAudioThread audio(p, 256,
+                              [random = juce::Random(7)](juce::MidiBuffer& midi) mutable
+                              {
+                                  midi.clear();
+                                  midi.addEvent(
+                                      juce::MidiMessage::noteOn(1, random.nextInt(128), (juce::uint8)100), 0);
+                              });
 
     for (int i = 0; i < 300; ++i)
     {
@@ -453,13 +496,9 @@ TEST(ProcessorRealtime, TakingUpNewTuningsAllocatesNothing)
             p.resetTuning();
         else
             p.setTuning(i % 3 == 0 ? just : harmonic);
-        const auto seen = blocks.load();
-        while (blocks.load() < seen + 2)
-            std::this_thread::yield();
+        audio.waitBlocks(2);
     }
-    stop = true;
-    audio.join();
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(audio.stop(), 0);
 
     // The last tuning loaded is the one that sounds.
     p.setTuning(harmonic);
@@ -478,10 +517,7 @@ TEST(ProcessorRealtime, UndoAndRedoAllocateNothingOnTheAudioThread)
     // Steps of every kind (parameters, partials, a tuning) undone and redone on this thread while
     // another renders: the audio thread takes each state without allocating.
     Tuning just;
-    ASSERT_TRUE(Tuning::fromText("ji.scl",
-                                 "ji\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n",
-                                 {}, {}, just)
-                    .wasOk());
+    ASSERT_TRUE(Tuning::fromText("ji.scl", justScaleText(), {}, {}, just).wasOk());
 
     QuorvastineAudioProcessor p;
     prepare(p, 48000.0, 256);
@@ -501,34 +537,12 @@ TEST(ProcessorRealtime, UndoAndRedoAllocateNothingOnTheAudioThread)
     }
     ASSERT_EQ(history.getNumSteps(), 12);
 
-    std::atomic<bool> stop{false};
-    std::atomic<long> allocations{0}, blocks{0};
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, 256);
-            juce::MidiBuffer midi;
-            while (!stop.load())
-            {
-                allocationsWhileCounting = 0;
-                countingThisThread = true;
-                p.processBlock(buffer, midi);
-                countingThisThread = false;
-                allocations += allocationsWhileCounting.load();
-                ++blocks;
-            }
-        });
+    CountingAudioThread audio(p, 256, [](juce::MidiBuffer&) {});
 
     for (int round = 0; round < 4; ++round)
         for (const auto back : {true, false})
             while (back ? history.undo() : history.redo())
-            {
-                const auto seen = blocks.load();
-                while (blocks.load() < seen + 2)
-                    std::this_thread::yield();
-            }
-    stop = true;
-    audio.join();
-    EXPECT_EQ(allocations.load(), 0);
-    EXPECT_GT(blocks.load(), 12 * 8);
+                audio.waitBlocks(2);
+    EXPECT_EQ(audio.stop(), 0);
+    EXPECT_GT(audio.blocksRendered(), 12 * 8);
 }

@@ -230,6 +230,19 @@ protected:
         return names;
     }
 
+    // Runs the tool expecting a refusal: exit code 2, the message in the output, and no file made or
+    // removed (the files folder holds the names it held before).
+    void expectRefused(const juce::StringArray& args, const juce::String& message,
+                       const juce::StringArray& namesBefore) const
+    {
+        SCOPED_TRACE(args.joinIntoString(" "));
+        const auto result = run(args);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_TRUE(result.output.contains(message))
+            << "expected \"" << message << "\" in: " << result.output;
+        EXPECT_EQ(fileNames(), namesBefore);
+    }
+
     // Renders with the given arguments to name (f32), expecting success, and reads it back.
     Audio render(const juce::String& name, juce::StringArray args)
     {
@@ -314,14 +327,7 @@ TEST_F(RenderCliTest, BadArgumentsExitWithCode2AndLeaveNoFiles)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.args.joinIntoString(" "));
-        const auto result = run(c.args);
-        EXPECT_EQ(result.exitCode, 2) << result.output;
-        EXPECT_TRUE(result.output.contains(c.message))
-            << "expected \"" << c.message << "\" in: " << result.output;
-        EXPECT_EQ(fileNames(), fixtures);
-    }
+        expectRefused(c.args, c.message, fixtures);
 }
 
 TEST_F(RenderCliTest, OptionsTakeValuesEitherWayAndTheLastOneCounts)
@@ -647,13 +653,9 @@ TEST_F(RenderCliTest, BadTuningFilesExitWithCode2AndLeaveNoFiles)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.args.joinIntoString(" "));
         auto args = c.args;
         args.insert(0, path("out.wav"));
-        const auto result = run(args);
-        EXPECT_EQ(result.exitCode, 2) << result.output;
-        EXPECT_TRUE(result.output.contains(c.message)) << result.output;
-        EXPECT_EQ(fileNames(), before);
+        expectRefused(args, c.message, before);
     }
 }
 
@@ -682,13 +684,9 @@ TEST_F(RenderCliTest, PathsThatAreNoFilesExitWithCode2)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.args.joinIntoString(" "));
         auto args = c.args;
         args.insert(0, path("out.wav"));
-        const auto result = run(args);
-        EXPECT_EQ(result.exitCode, 2) << result.output;
-        EXPECT_TRUE(result.output.contains(c.message)) << result.output;
-        EXPECT_EQ(fileNames(), before);
+        expectRefused(args, c.message, before);
     }
 }
 
