@@ -274,9 +274,10 @@ void DronePartialBank::renderBound(float* out, int numSamples, float* peaks, flo
 
     for (int done = 0; done < numSamples;)
     {
-        auto span = std::min(numSamples - done, maxSpan);
-        for (int lane = 0; lane < count; ++lane)
-            span = std::min(span, remaining[lane]);
+        auto nearestEnd = remaining[0]; // samples until the first lane's segment ends
+        for (int lane = 1; lane < count; ++lane)
+            nearestEnd = std::min(nearestEnd, remaining[lane]);
+        const auto span = std::min({numSamples - done, maxSpan, nearestEnd});
 
         if (alongTime)
         {
@@ -298,15 +299,12 @@ void DronePartialBank::renderBound(float* out, int numSamples, float* peaks, flo
         done += span;
         // Plain loops over the arrays, which the compiler turns into vector instructions.
         const auto spanF = (float)span;
-        int shortest = maxSpan;
         for (int lane = 0; lane < count; ++lane)
         {
             remaining[lane] -= span;
             positions[lane] += spanF;
         }
-        for (int lane = 0; lane < count; ++lane)
-            shortest = std::min(shortest, remaining[lane]);
-        if (shortest == 0)
+        if (span == nearestEnd) // some lane reached the end of its segment
         {
             for (int lane = 0; lane < count; ++lane)
             {
