@@ -17,6 +17,8 @@ class QuorvastineAudioProcessor;
 class MainComponent : public juce::Component, private juce::Timer
 {
 public:
+    // The size everything is laid out at; the window scales it.
+    static constexpr int designWidth = 900, designHeight = 700;
     static constexpr int timerIntervalMs = 60;
 
     explicit MainComponent(QuorvastineAudioProcessor& processor);

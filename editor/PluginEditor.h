@@ -56,8 +56,8 @@ private:
     bool initialFocusGiven = false;
     int initialFocusAttempts = 0;
     bool closing = false;
-    int baseWidth = 900;
-    int baseHeight = 700;
+    static constexpr int baseWidth = MainComponent::designWidth;
+    static constexpr int baseHeight = MainComponent::designHeight;
     std::unique_ptr<juce::PropertiesFile> preferences;
     juce::String widthKey{"width"};
     juce::String heightKey{"height"};

@@ -1,5 +1,7 @@
 #include "SizeMenu.h"
 
+#include "MainComponent.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -16,7 +18,7 @@ template <typename ComponentType> auto* windowOf(ComponentType& component)
 
 juce::Point<int> sizeAt(int percentage)
 {
-    return {designWidth * percentage / 100, designHeight * percentage / 100};
+    return {MainComponent::designWidth * percentage / 100, MainComponent::designHeight * percentage / 100};
 }
 
 // A size larger than the screen the window is on would put the corner resizer and this menu out of

@@ -6,8 +6,6 @@
 // the current size ticked. A size chosen there is kept like a size dragged with the corner.
 namespace sizemenu
 {
-constexpr int designWidth = 900;
-constexpr int designHeight = 700;
 constexpr int percentages[] = {75, 100, 125, 150, 200};
 
 // A size's item ID is this plus its percentage, clear of the IDs of the rest of the menu.
