@@ -1,7 +1,5 @@
 #include "DroneDistortion.h"
 
-#include "MixerChannelSource.h"
-
 #include <cstring>
 
 DroneDistortion::DroneDistortion(juce::AudioSource* inputSource)
@@ -22,7 +20,7 @@ void DroneDistortion::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 
 void DroneDistortion::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    MixerChannelSource::setGainDecibels(chain.get<driveGainIndex>(), appliedDriveDecibels, driveDecibels);
+    chain.get<driveGainIndex>().setGainDecibels(driveDecibels);
 
     auto block = rangeOf(info);
     auto& dcBlocker = chain.get<dcBlockerIndex>();
@@ -31,8 +29,8 @@ void DroneDistortion::processNode(const juce::AudioSourceChannelInfo& info)
         block.getNumChannels() == 2 && dcBlocker.channelStatesEqual(0, 1) &&
         std::memcmp(block.getChannelPointer(0), block.getChannelPointer(1), numSamples * sizeof(float)) == 0;
     auto processed = dualMono ? block.getSingleChannelBlock(0) : block;
-    MixerChannelSource::applyGain(chain.get<preGainIndex>(), processed);
-    MixerChannelSource::applyGain(chain.get<driveGainIndex>(), processed);
+    chain.get<preGainIndex>().apply(processed);
+    chain.get<driveGainIndex>().apply(processed);
     const juce::dsp::ProcessContextReplacing<float> context(processed);
     chain.get<shaperIndex>().process(context);
     dcBlocker.process(context);

@@ -8,7 +8,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <limits>
 #include <memory>
 
 // Shapes every sample in place with a function that works on several samples per instruction: a
@@ -79,7 +78,6 @@ protected:
 
 private:
     juce::dsp::ProcessorChain<RampedGain, RampedGain, VectorTanh, DcBlocker> chain;
-    float appliedDriveDecibels = std::numeric_limits<float>::quiet_NaN();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DroneDistortion)
 };

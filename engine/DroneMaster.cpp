@@ -1,7 +1,5 @@
 #include "DroneMaster.h"
 
-#include "MixerChannelSource.h"
-
 DroneMaster::DroneMaster(juce::AudioSource* inputSource)
     : ProcessingNode(inputSource)
 {
@@ -55,7 +53,7 @@ void DroneMaster::centreTheBass(juce::dsp::AudioBlock<float>& block)
 
 void DroneMaster::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    MixerChannelSource::setGainDecibels(chain.get<gainIndex>(), appliedOutputDecibels, outputDecibels);
+    chain.get<gainIndex>().setGainDecibels(outputDecibels);
 
     auto block = rangeOf(info);
     centreTheBass(block);

@@ -10,7 +10,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <limits>
 #include <memory>
 
 // The head of the graph: output level, a soft clipper (a rational tanh approximation) and a 5 Hz
@@ -57,7 +56,6 @@ private:
     void centreTheBass(juce::dsp::AudioBlock<float>& block);
 
     juce::dsp::ProcessorChain<RampedGain, VectorRationalTanh, DcBlocker> chain;
-    float appliedOutputDecibels = std::numeric_limits<float>::quiet_NaN();
 
     // Four second-order Butterworth high-passes in series on the channel difference.
     struct Biquad

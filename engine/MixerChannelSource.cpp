@@ -13,10 +13,10 @@ void MixerChannelSource::prepareNode(const juce::dsp::ProcessSpec& processSpec)
 
 void MixerChannelSource::processNode(const juce::AudioSourceChannelInfo& info)
 {
-    applyGain(gain, rangeOf(info));
+    gain.apply(rangeOf(info));
 }
 
 void MixerChannelSource::setLevelDecibels(float decibels)
 {
-    setGainDecibels(gain, appliedDecibels, decibels);
+    gain.setGainDecibels(decibels);
 }

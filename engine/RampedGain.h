@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // A gain stage with a linear ramp: juce::dsp::Gain<float>, with the same ramp (the framework's linear
 // SmoothedValue, step for step, so every gain value is the same float), made cheaper to run while it
@@ -14,9 +15,20 @@
 class RampedGain
 {
 public:
-    void setGainLinear(float newGain) noexcept { setTarget(newGain); }
-    // At or below -100 dB the gain is 0, otherwise 10^(dB / 20).
-    void setGainDecibels(float decibels) noexcept { setGainLinear(juce::Decibels::decibelsToGain(decibels)); }
+    void setGainLinear(float newGain) noexcept
+    {
+        lastDecibels = std::numeric_limits<float>::quiet_NaN();
+        setTarget(newGain);
+    }
+    // At or below -100 dB the gain is 0, otherwise 10^(dB / 20). Levels arrive on every block and most
+    // blocks bring the one set last: that one costs no power of ten.
+    void setGainDecibels(float decibels) noexcept
+    {
+        if (decibels == lastDecibels)
+            return;
+        setTarget(juce::Decibels::decibelsToGain(decibels));
+        lastDecibels = decibels;
+    }
     // The gain's target, linear.
     float getGainLinear() const noexcept { return target; }
 
@@ -125,4 +137,5 @@ private:
     float current = 0.0f, target = 0.0f, step = 0.0f;
     int countdown = 0, stepsToTarget = 0;
     double sampleRate = 0.0, rampDurationSeconds = 0.0;
+    float lastDecibels = std::numeric_limits<float>::quiet_NaN(); // what the target came from, if dB
 };
