@@ -339,7 +339,10 @@ juce::ValueTree UndoHistory::treeWithValues(const juce::ValueTree& now, const Va
         // have written a value there that the parameter rounds), else the value as the framework
         // writes it.
         const auto id = processor.parameterIds[i];
-        juce::var text = (double)processor.parameters.getParameter(id)->convertFrom0to1(value);
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*>(parameters[i]);
+        if (ranged == nullptr)
+            continue;
+        juce::var text = (double)ranged->convertFrom0to1(value);
         if (lastTree.isValid() && lastValues[(size_t)i] == value)
         {
             const auto known = lastTree.getChildWithProperty("id", id);

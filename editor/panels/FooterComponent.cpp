@@ -242,27 +242,15 @@ void FooterComponent::saveChosenFile(const juce::File& chosen)
         return;
     }
 
-    // Owned here like the failure message, so that it closes with the window.
-    const auto message = "A preset named \"" + chosen.getFileNameWithoutExtension() +
-                         "\" already exists. Do you want to replace it?";
-    replaceQuestion = std::make_unique<juce::AlertWindow>("Replace preset?", message,
-                                                          juce::MessageBoxIconType::QuestionIcon, this);
-    replaceQuestion->setDescription(message);
-    replaceQuestion->setLookAndFeel(&getLookAndFeel());
-    replaceQuestion->addButton("REPLACE", 1, juce::KeyPress(juce::KeyPress::returnKey));
-    replaceQuestion->addButton("CANCEL", 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    replaceQuestion->enterModalState(
-        true,
-        juce::ModalCallbackFunction::create(
-            [safe = SafePointer<FooterComponent>(this), box = replaceQuestion.get(), chosen](int answer)
-            {
-                if (safe == nullptr || safe->replaceQuestion.get() != box)
-                    return;
-                safe->replaceQuestion.reset();
-                if (answer == 1)
-                    safe->savePresetAs(chosen);
-            }),
-        false);
+    showAlert(&FooterComponent::replaceQuestion, "Replace preset?",
+              "A preset named \"" + chosen.getFileNameWithoutExtension() +
+                  "\" already exists. Do you want to replace it?",
+              juce::MessageBoxIconType::QuestionIcon, {"REPLACE", "CANCEL"},
+              [this, chosen](int answer)
+              {
+                  if (answer == 1)
+                      savePresetAs(chosen);
+              });
 }
 
 juce::File FooterComponent::getSaveDialogStart() const
@@ -337,18 +325,35 @@ void FooterComponent::showSaveFailure(const juce::File& file)
 
 void FooterComponent::showFailure(const juce::String& title, const juce::String& message)
 {
-    // Owned here rather than by the modal manager, so that it closes with the window.
-    saveFailureMessage =
-        std::make_unique<juce::AlertWindow>(title, message, juce::MessageBoxIconType::WarningIcon, this);
-    saveFailureMessage->setDescription(message);
-    saveFailureMessage->addButton("OK", 0, juce::KeyPress(juce::KeyPress::returnKey));
-    saveFailureMessage->enterModalState(
-        true,
-        juce::ModalCallbackFunction::create(
-            [safe = SafePointer<FooterComponent>(this), box = saveFailureMessage.get()](int)
-            {
-                if (safe != nullptr && safe->saveFailureMessage.get() == box)
-                    safe->saveFailureMessage.reset();
-            }),
-        false);
+    showAlert(&FooterComponent::saveFailureMessage, title, message, juce::MessageBoxIconType::WarningIcon,
+              {"OK"}, nullptr);
+}
+
+void FooterComponent::showAlert(std::unique_ptr<juce::AlertWindow> FooterComponent::*slot,
+                                const juce::String& title, const juce::String& message,
+                                juce::MessageBoxIconType icon, const juce::StringArray& buttons,
+                                std::function<void(int)> onAnswer)
+{
+    // Owned here rather than by the modal manager, so that it closes with the window. The first
+    // button answers 1 and takes Return; with a second, that one answers 0 and takes Escape.
+    auto& box = this->*slot;
+    box = std::make_unique<juce::AlertWindow>(title, message, icon, this);
+    box->setDescription(message);
+    box->setLookAndFeel(&getLookAndFeel());
+    const auto single = buttons.size() == 1;
+    for (int i = 0; i < buttons.size(); ++i)
+        box->addButton(buttons[i], single ? 0 : (i == 0 ? 1 : 0),
+                       juce::KeyPress(i == 0 ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+    box->enterModalState(true,
+                         juce::ModalCallbackFunction::create(
+                             [safe = SafePointer<FooterComponent>(this), slot, shown = box.get(),
+                              onAnswer = std::move(onAnswer)](int answer)
+                             {
+                                 if (safe == nullptr || (safe.getComponent()->*slot).get() != shown)
+                                     return;
+                                 (safe.getComponent()->*slot).reset();
+                                 if (onAnswer)
+                                     onAnswer(answer);
+                             }),
+                         false);
 }

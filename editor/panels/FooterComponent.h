@@ -103,6 +103,11 @@ private:
     void showSaveFailure(const juce::File& file);
     void showTuningDialog();
     void showFailure(const juce::String& title, const juce::String& message);
+    // Shows a modal alert held in *slot, with the given buttons, and calls onAnswer (if any) with the
+    // answer once it closes while the footer still exists.
+    void showAlert(std::unique_ptr<juce::AlertWindow> FooterComponent::*slot, const juce::String& title,
+                   const juce::String& message, juce::MessageBoxIconType icon,
+                   const juce::StringArray& buttons, std::function<void(int)> onAnswer);
     // An undo or redo gives back the preset name with the sound.
     void undoHistoryChanged() override;
 
